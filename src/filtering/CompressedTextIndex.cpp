@@ -11,6 +11,7 @@
 
 #include "filtering/CompressedTextCursor.h"
 #include "filtering/LineFeedCounter.h"
+#include "filtering/RegularFileOpening.h"
 
 namespace {
 
@@ -58,19 +59,12 @@ CompressedTextIndex::~CompressedTextIndex()
 
 bool CompressedTextIndex::Start(int& error)
 {
-    m_nFd = ::open(m_strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (m_nFd < 0) {
-        error = errno;
+    m_nFd = OpenRegularFile(m_strPath, m_nFileSize, error);
+    if (m_nFd < 0)
         return false;
-    }
-    struct stat status
-    {
-    };
     unsigned char magic[CompressionMagicSize] = {};
-    ssize_t got = -1;
-    if (::fstat(m_nFd, &status) != 0 || !S_ISREG(status.st_mode))
-        error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-    else if ((got = ::pread(m_nFd, magic, sizeof magic, 0)) < 0)
+    const ssize_t got = ::pread(m_nFd, magic, sizeof magic, 0);
+    if (got < 0)
         error = errno;
     else if ((m_Compression = DetectCompression(magic, static_cast<std::size_t>(got))) == Compression::None)
         error = EILSEQ;
@@ -79,7 +73,6 @@ bool CompressedTextIndex::Start(int& error)
         m_nFd = -1;
         return false;
     }
-    m_nFileSize = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
     m_SeekPoints.emplace_back();
     m_nSeekPointBytes = sizeof(SeekPoint);
     ::posix_fadvise(m_nFd, 0, 0, POSIX_FADV_SEQUENTIAL);

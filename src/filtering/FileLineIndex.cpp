@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "filtering/LineFeedCounter.h"
+#include "filtering/RegularFileOpening.h"
 #include "filtering/SavedLineIndex.h"
 
 namespace {
@@ -48,21 +49,11 @@ void FileLineIndex::SaveInUserCache(std::uint64_t minimumSize)
 
 bool FileLineIndex::Start(int& error)
 {
-    m_nFd = ::open(m_strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (m_nFd < 0) {
-        error = errno;
+    std::uint64_t size = 0;
+    m_nFd = OpenRegularFile(m_strPath, size, error);
+    if (m_nFd < 0)
         return false;
-    }
-    struct stat status
-    {
-    };
-    if (::fstat(m_nFd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-        ::close(m_nFd);
-        m_nFd = -1;
-        return false;
-    }
-    m_nStartSize.store(static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0)), std::memory_order_release);
+    m_nStartSize.store(size, std::memory_order_release);
     ::posix_fadvise(m_nFd, 0, 0, POSIX_FADV_SEQUENTIAL);
     m_Thread = std::jthread([this](const std::stop_token& stop) { IndexToEnd(stop); });
     return true;

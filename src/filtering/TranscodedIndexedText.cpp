@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "filtering/LineFeedCounter.h"
+#include "filtering/RegularFileOpening.h"
 #include "filtering/TranscodingCursor.h"
 
 namespace {
@@ -41,21 +42,9 @@ TranscodedIndexedText::~TranscodedIndexedText()
 
 bool TranscodedIndexedText::Start(int& error)
 {
-    m_nFd = ::open(m_strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (m_nFd < 0) {
-        error = errno;
+    m_nFd = OpenRegularFile(m_strPath, m_nFileSize, error);
+    if (m_nFd < 0)
         return false;
-    }
-    struct stat status
-    {
-    };
-    if (::fstat(m_nFd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-        ::close(m_nFd);
-        m_nFd = -1;
-        return false;
-    }
-    m_nFileSize = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
     try {
         m_pReader = TranscodingCursor::Make(m_nFd, m_Encoding, m_nFileSize, ReaderBlock);
     } catch (const std::bad_alloc&) {
