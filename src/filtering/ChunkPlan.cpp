@@ -21,8 +21,35 @@ std::size_t ReadAt(int fd, char* buffer, std::size_t size, std::uint64_t offset)
     }
 }
 
-// The offset just past the count-th line feed at or after from, or end when there are fewer.
-std::uint64_t PastLineFeeds(int fd, std::uint64_t from, std::uint64_t end, std::int64_t count)
+// Where the line feed whose '\n' byte stands at index of a buffer read from an even offset
+// starts and ends, if it is one: in UTF-16 it is a whole unit at an even offset, its other byte
+// zero; a '\n' byte elsewhere is half of another character.
+bool FindLineFeedUnit(const char* buffer, std::size_t size, std::size_t index, std::uint64_t offset, LineFeedForm form,
+                      std::size_t& start, std::size_t& end)
+{
+    if (form.UnitSize == 1) {
+        start = index;
+        end = index + 1;
+        return true;
+    }
+    const bool evenByte = (offset + index) % 2 == 0;
+    if (form.BigEndian) {
+        if (evenByte || buffer[index - 1] != '\0')
+            return false;
+        start = index - 1;
+        end = index + 1;
+        return true;
+    }
+    if (!evenByte || index + 1 >= size || buffer[index + 1] != '\0')
+        return false;
+    start = index;
+    end = index + 2;
+    return true;
+}
+
+// The offset just past the count-th line feed at or after from (a unit start), or end when
+// there are fewer.
+std::uint64_t PastLineFeeds(int fd, std::uint64_t from, std::uint64_t end, std::int64_t count, LineFeedForm form)
 {
     if (count <= 0)
         return from;
@@ -32,13 +59,19 @@ std::uint64_t PastLineFeeds(int fd, std::uint64_t from, std::uint64_t end, std::
             ReadAt(fd, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, end - offset)), offset);
         if (got == 0)
             break;
-        for (const char* position = buffer; position < buffer + got;) {
-            const void* lineFeed = std::memchr(position, '\n', static_cast<std::size_t>(buffer + got - position));
-            if (lineFeed == nullptr)
+        for (std::size_t position = 0; position < got;) {
+            const void* byte = std::memchr(buffer + position, '\n', got - position);
+            if (byte == nullptr)
                 break;
-            position = static_cast<const char*>(lineFeed) + 1;
+            const auto index = static_cast<std::size_t>(static_cast<const char*>(byte) - buffer);
+            std::size_t start = 0;
+            std::size_t past = 0;
+            position = index + 1;
+            if (!FindLineFeedUnit(buffer, got, index, offset, form, start, past))
+                continue;
+            position = past;
             if (--count == 0)
-                return offset + static_cast<std::uint64_t>(position - buffer);
+                return offset + past;
         }
         offset += got;
     }
@@ -47,7 +80,7 @@ std::uint64_t PastLineFeeds(int fd, std::uint64_t from, std::uint64_t end, std::
 
 // Where the lines before start begin, going back up to count lines from start (a line start),
 // and how many lines that is.
-std::pair<std::uint64_t, std::int64_t> BackLines(int fd, std::uint64_t start, std::int64_t count)
+std::pair<std::uint64_t, std::int64_t> BackLines(int fd, std::uint64_t start, std::int64_t count, LineFeedForm form)
 {
     if (count <= 0)
         return {start, 0};
@@ -59,12 +92,18 @@ std::pair<std::uint64_t, std::int64_t> BackLines(int fd, std::uint64_t start, st
         if (ReadAt(fd, buffer, size, offset) != size)
             break;
         for (std::size_t length = size; length > 0;) {
-            const void* lineFeed = ::memrchr(buffer, '\n', length);
-            if (lineFeed == nullptr)
+            const void* byte = ::memrchr(buffer, '\n', length);
+            if (byte == nullptr)
                 break;
-            length = static_cast<std::size_t>(static_cast<const char*>(lineFeed) - buffer);
+            const auto index = static_cast<std::size_t>(static_cast<const char*>(byte) - buffer);
+            std::size_t unitStart = 0;
+            std::size_t past = 0;
+            length = index;
+            if (!FindLineFeedUnit(buffer, size, index, offset, form, unitStart, past))
+                continue;
+            length = unitStart;
             if (++found == count + 1)
-                return {offset + length + 1, count};
+                return {offset + past, count};
         }
         end = offset;
     }
@@ -81,15 +120,21 @@ std::vector<std::uint64_t> EvenSplits(std::uint64_t size, unsigned count)
     return splits;
 }
 
+LineFeedForm LineFeedFormOf(const FileTextEncoding& encoding)
+{
+    return {encoding.UnitSize(), encoding.Name == "UTF-16BE"};
+}
+
 std::vector<FileChunk> PlanFileChunks(int fd, std::uint64_t size, const std::vector<std::uint64_t>& splits,
-                                      std::int64_t maxBefore, std::int64_t maxAfter)
+                                      std::int64_t maxBefore, std::int64_t maxAfter, LineFeedForm form)
 {
     std::vector<std::uint64_t> starts{0};
     for (const std::uint64_t split : splits) {
         if (split == 0 || split >= size)
             continue;
-        // The line that holds the byte before split ends at or after split.
-        const std::uint64_t start = PastLineFeeds(fd, split - 1, size, 1);
+        // The line that holds the unit of the byte before split ends at or after split.
+        const std::uint64_t unit = (split - 1) / form.UnitSize * form.UnitSize;
+        const std::uint64_t start = PastLineFeeds(fd, unit, size, 1, form);
         if (start > starts.back() && start < size)
             starts.push_back(start);
     }
@@ -100,8 +145,8 @@ std::vector<FileChunk> PlanFileChunks(int fd, std::uint64_t size, const std::vec
         chunk.KeepBegin = starts[i];
         const bool last = i + 1 == starts.size();
         chunk.KeepEnd = last ? UINT64_MAX : starts[i + 1];
-        chunk.ReadEnd = last ? UINT64_MAX : PastLineFeeds(fd, chunk.KeepEnd, size, maxBefore);
-        const auto [readBegin, before] = BackLines(fd, chunk.KeepBegin, maxAfter);
+        chunk.ReadEnd = last ? UINT64_MAX : PastLineFeeds(fd, chunk.KeepEnd, size, maxBefore, form);
+        const auto [readBegin, before] = BackLines(fd, chunk.KeepBegin, maxAfter, form);
         chunk.ReadBegin = readBegin;
         chunk.LinesBeforeKeep = before;
         chunk.ReportsParseErrors = i == 0;

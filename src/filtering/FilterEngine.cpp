@@ -348,6 +348,14 @@ std::size_t FilterEngine::ReadChunk(char* buffer, std::size_t size)
     const std::uint64_t limit = m_nChunkOffset < m_Chunk->KeepEnd ? m_Chunk->KeepEnd : m_Chunk->ReadEnd;
     if (m_nChunkOffset >= limit)
         return 0;
+    const std::uint64_t from = m_nChunkOffset;
+    if (!m_Chunk->Encoding.IsUtf8()) {
+        if (!m_pChunkText)
+            m_pChunkText = std::make_unique<TranscodedChunkReader>(m_Chunk->Fd, m_Chunk->Encoding, m_Chunk->FileSize);
+        const std::size_t got = m_pChunkText->Read(m_nChunkOffset, limit, buffer, size);
+        CountOwnChunkBytes(from, m_nChunkOffset);
+        return got;
+    }
     size = static_cast<std::size_t>(std::min<std::uint64_t>(size, limit - m_nChunkOffset));
     for (;;) {
         const ssize_t got = ::pread(m_Chunk->Fd, buffer, size, static_cast<off_t>(m_nChunkOffset));
@@ -355,16 +363,20 @@ std::size_t FilterEngine::ReadChunk(char* buffer, std::size_t size)
             continue;
         if (got <= 0)
             return 0; // a read error ends the file, as in a run of the whole file
-        const std::uint64_t from = m_nChunkOffset;
         m_nChunkOffset += static_cast<std::uint64_t>(got);
-        if (m_Chunk->OwnBytesRead) {
-            const std::uint64_t ownFrom = std::max(from, m_Chunk->KeepBegin);
-            const std::uint64_t ownTo = std::min(m_nChunkOffset, m_Chunk->KeepEnd);
-            if (ownTo > ownFrom)
-                m_Chunk->OwnBytesRead->fetch_add(ownTo - ownFrom, std::memory_order_relaxed);
-        }
+        CountOwnChunkBytes(from, m_nChunkOffset);
         return static_cast<std::size_t>(got);
     }
+}
+
+void FilterEngine::CountOwnChunkBytes(std::uint64_t from, std::uint64_t to)
+{
+    if (!m_Chunk->OwnBytesRead)
+        return;
+    const std::uint64_t ownFrom = std::max(from, m_Chunk->KeepBegin);
+    const std::uint64_t ownTo = std::min(to, m_Chunk->KeepEnd);
+    if (ownTo > ownFrom)
+        m_Chunk->OwnBytesRead->fetch_add(ownTo - ownFrom, std::memory_order_relaxed);
 }
 
 void FilterEngine::NoteChunkEnd(std::size_t carried)

@@ -21,6 +21,7 @@
 #include "filtering/OutputLine.h"
 #include "filtering/RecordBoundaries.h"
 #include "filtering/RecordDecider.h"
+#include "filtering/TranscodedChunkReader.h"
 #include "regex/RegexMatchContext.h"
 
 enum class EngineResult
@@ -49,6 +50,10 @@ struct FileChunk
     std::function<void(std::size_t filter, std::int64_t lineNumber)> OnTooComplex;
     // When set, counts the bytes of the piece's own lines as they are read (from any thread).
     std::atomic<std::uint64_t>* OwnBytesRead = nullptr;
+    // The file's text is in this encoding: the piece is decoded to UTF-8 as a whole run decodes
+    // it, up to FileSize. Offsets stay the file's.
+    FileTextEncoding Encoding{};
+    std::uint64_t FileSize = 0;
 };
 
 // Reads a log file and keeps the lines its filters select, with their context.
@@ -98,8 +103,8 @@ public:
     // How messages name the log when not by its path ("(standard input)" for /dev/stdin).
     void SetShownName(std::string name) { m_strShownName = std::move(name); }
 
-    // Decide one piece of the file instead of the whole (not followed, not decoded, not a run of
-    // records); call before Run. Its kept lines are numbered from the piece's first line.
+    // Decide one piece of the file instead of the whole (not followed, not unpacked, not a run
+    // of records); call before Run. Its kept lines are numbered from the piece's first line.
     void SetChunk(FileChunk chunk) { m_Chunk = std::move(chunk); }
     // Read the text from input instead of opening the run's file, which then only names the log
     // in messages; not followed. The input is not owned and must outlive the run. Call before Run.
@@ -119,6 +124,7 @@ private:
     EngineResult Decide(int fd, bool mayBlock, std::uint64_t fileSize, std::stop_token& stop);
     EngineResult ReadAndDecide(int fd, bool mayBlock, std::uint64_t fileSize, std::stop_token& stop);
     std::size_t ReadChunk(char* buffer, std::size_t size);
+    void CountOwnChunkBytes(std::uint64_t from, std::uint64_t to);
     void NoteChunkEnd(std::size_t carried);
     bool IsInChunk(std::int64_t lineNumber) const;
     void TrimBatchToChunk();
@@ -169,7 +175,8 @@ private:
     InputDecoder* m_pGivenInput = nullptr;    // read instead of the file when set
     std::string m_strShownName;
     std::optional<FileChunk> m_Chunk;
-    std::uint64_t m_nChunkOffset = 0; // where the next read of the piece starts
+    std::uint64_t m_nChunkOffset = 0;                    // where the next read of the piece starts
+    std::unique_ptr<TranscodedChunkReader> m_pChunkText; // a piece of a file in another encoding
     bool m_bChunkEndReached = false;
     std::int64_t m_nChunkLastLine = 0; // the number of the piece's last line, once reached
     // A run of records: where they begin, and how they are decided; null otherwise.

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "filtering/TextEncodingDetector.h"
+
 // Turns the bytes a log file holds into the text its lines are decided on: an archive's
 // contents, UTF-16 as UTF-8. The run reads through it in place of the file.
 class InputDecoder
@@ -28,3 +30,12 @@ std::unique_ptr<InputDecoder> MakeInputDecoder(int fd);
 // chose it or the view detected it): an archive's still, none for UTF-8, else one through iconv
 // that skips the file's byte order mark. An empty name picks as MakeInputDecoder(fd) does.
 std::unique_ptr<InputDecoder> MakeInputDecoder(int fd, const std::string& encoding);
+
+// What MakeInputDecoder(fd, encoding) reads a regular file as: an archive's text, which only
+// its decompressor can read from the start on, or text in an encoding.
+struct InputTextForm
+{
+    bool Packed = false;
+    FileTextEncoding Encoding;
+};
+InputTextForm DescribeInputText(int fd, const std::string& encoding);

@@ -6,7 +6,6 @@
 #include <deque>
 #include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -15,6 +14,8 @@
 #include "filtering/ChunkQueue.h"
 #include "filtering/FileDescriptor.h"
 #include "filtering/InputDecoder.h"
+#include "filtering/RegularFileOpening.h"
+#include "filtering/TranscodingCursor.h"
 
 namespace {
 
@@ -28,6 +29,20 @@ bool IsStandardInput(const std::string& path)
 // what a piece keeps fits in its buffer.
 constexpr std::uint64_t PieceSize = 16 * 1024 * 1024;
 constexpr unsigned PiecesPerThread = 16;
+
+// Whether the text can be cut at any line feed and each piece decoded on its own: UTF-8, UTF-16
+// and the 8-bit code pages offered for a file. A legacy multi-byte or stateful encoding (one
+// guessed, or named by the user) is decoded in one pass, as is one iconv has no converter for.
+bool CanCutText(int fd, const FileTextEncoding& encoding)
+{
+    if (encoding.IsUtf8())
+        return true;
+    const std::vector<TextEncodingChoice>& choices = TextEncodingChoices();
+    if (std::none_of(choices.begin(), choices.end(),
+                     [&](const TextEncodingChoice& choice) { return encoding.Name == choice.Name; }))
+        return false;
+    return TranscodingCursor::Make(fd, encoding, 0, 16) != nullptr;
+}
 
 } // namespace
 
@@ -82,21 +97,21 @@ EngineResult ParallelFilterEngine::Run(std::stop_token stop, FilterOutput& outpu
     // reach as many records past its edges as the context does.
     if (m_Run.Follow || m_Run.Records || IsStandardInput(m_Run.Path) || (m_nThreads < 2 && !m_bSplitsGiven))
         return RunOnePass(stop, output);
-    FileDescriptor file(::open(m_Run.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat status
-    {
-    };
+    std::uint64_t size = 0;
+    int error = 0;
     // What cannot be opened, sized or cut is left to one pass, which tells why as it always does.
-    if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode))
+    FileDescriptor file(OpenRegularFile(m_Run.Path, size, error));
+    if (file.Get() < 0)
         return RunOnePass(stop, output);
+    InputTextForm form;
     try {
-        if (MakeInputDecoder(file.Get(), m_Run.InputEncoding) != nullptr)
+        form = DescribeInputText(file.Get(), m_Run.InputEncoding);
+        if (form.Packed || !CanCutText(file.Get(), form.Encoding))
             return RunOnePass(stop, output);
     } catch (const std::bad_alloc&) {
         return RunOnePass(stop, output);
     }
-    const auto size = static_cast<std::uint64_t>(status.st_size);
-    return RunChunks(file.Get(), size, stop, output);
+    return RunChunks(file.Get(), size, form.Encoding, stop, output);
 }
 
 EngineResult ParallelFilterEngine::RunOnePass(std::stop_token stop, FilterOutput& output)
@@ -157,7 +172,8 @@ EngineResult ParallelFilterEngine::RunMadeInput(std::stop_token stop, FilterOutp
     return result;
 }
 
-EngineResult ParallelFilterEngine::RunChunks(int fd, std::uint64_t size, std::stop_token stop, FilterOutput& output)
+EngineResult ParallelFilterEngine::RunChunks(int fd, std::uint64_t size, const FileTextEncoding& encoding,
+                                             std::stop_token stop, FilterOutput& output)
 {
     std::int64_t maxBefore = 0;
     std::int64_t maxAfter = 0;
@@ -166,8 +182,8 @@ EngineResult ParallelFilterEngine::RunChunks(int fd, std::uint64_t size, std::st
         maxAfter = std::max<std::int64_t>(maxAfter, filter.OutputAfterMatch);
     }
     const unsigned count = PieceCount(size, m_nThreads);
-    std::vector<FileChunk> chunks =
-        PlanFileChunks(fd, size, m_bSplitsGiven ? m_SplitOffsets : EvenSplits(size, count), maxBefore, maxAfter);
+    std::vector<FileChunk> chunks = PlanFileChunks(fd, size, m_bSplitsGiven ? m_SplitOffsets : EvenSplits(size, count),
+                                                   maxBefore, maxAfter, LineFeedFormOf(encoding));
     if (chunks.size() < 2)
         return RunOnePass(stop, output);
     m_nChunkCount = chunks.size();
@@ -234,6 +250,8 @@ EngineResult ParallelFilterEngine::RunChunks(int fd, std::uint64_t size, std::st
             queue.ReportTooComplex(filter, line);
         };
         chunks[i].OwnBytesRead = &m_nPieceBytesRead;
+        chunks[i].Encoding = encoding;
+        chunks[i].FileSize = size;
     }
     std::vector<std::jthread> workers; // joined before the queues go
     workers.reserve(threads);

@@ -22,8 +22,10 @@
 // order; while one piece is written the later ones run on, each holding up to a byte limit of
 // kept lines before it waits.
 //
-// Whatever cannot be cut (a pipe, standard input, a followed file, a compressed or UTF-16 file, a
-// small file, one thread, a run of records) is filtered in one pass, as by FilterEngine.
+// A file in UTF-16 or an 8-bit code page is cut at its line feed units and each piece decoded on
+// its own. Whatever cannot be cut (a pipe, standard input, a followed file, a compressed file, a
+// text in a multi-byte or stateful legacy encoding, a small file, one thread, a run of records) is
+// filtered in one pass, as by FilterEngine.
 // So is a rotated set (FilterRun::SetMembers): its files are read one after another as one text.
 // Synchronous, like it.
 class ParallelFilterEngine
@@ -77,7 +79,8 @@ private:
     EngineResult RunSet(std::stop_token stop, FilterOutput& output);
     // The run's own text (MakeInput) in one pass.
     EngineResult RunMadeInput(std::stop_token stop, FilterOutput& output);
-    EngineResult RunChunks(int fd, std::uint64_t size, std::stop_token stop, FilterOutput& output);
+    EngineResult RunChunks(int fd, std::uint64_t size, const FileTextEncoding& encoding, std::stop_token stop,
+                           FilterOutput& output);
     std::unique_ptr<FilterEngine> MakeEngine() const;
 
     FilterRun m_Run;

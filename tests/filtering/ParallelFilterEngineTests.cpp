@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
+#include <iconv.h>
+#include <iterator>
 #include <random>
 #include <unistd.h>
 
@@ -319,4 +322,115 @@ TEST(ParallelFilterEngineTest, CountsTheLinesItRead)
         ASSERT_EQ(onePass.Run(std::stop_token(), onePassOutput), EngineResult::Finished);
         EXPECT_EQ(onePass.GetReadLineCount(), lines) << "round " << round;
     }
+}
+
+namespace {
+
+// Text in UTF-8 as iconv(3) writes it in another encoding.
+std::string Encode(const std::string& utf8, const char* encoding)
+{
+    const iconv_t converter = ::iconv_open(encoding, "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return {};
+    std::string out(utf8.size() * 4 + 8, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char* to = out.data();
+    std::size_t outLeft = out.size();
+    const std::size_t result = ::iconv(converter, &in, &inLeft, &to, &outLeft);
+    ::iconv_close(converter);
+    if (result == static_cast<std::size_t>(-1))
+        return {};
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// Lines of words that make line feed bytes which are no line feeds in UTF-16 (U+0A0A, U+010A),
+// surrogate pairs, Cyrillic, and CR LF endings.
+std::string RandomText(std::mt19937& random, bool eightBit)
+{
+    static const char* const words[] = {"alpha", "ошибка", "beta", "\u0a0a\u0a0a", "\u010a", "\U0001F600", "", "ERR"};
+    std::string text;
+    const int lines = std::uniform_int_distribution<int>(0, 150)(random);
+    for (int i = 0; i < lines; ++i) {
+        const int parts = std::uniform_int_distribution<int>(0, 3)(random);
+        for (int k = 0; k < parts; ++k) {
+            const std::size_t word = std::uniform_int_distribution<std::size_t>(0, eightBit ? 2 : 7)(random);
+            text.append(k ? " " : "").append(words[word]);
+        }
+        text += std::uniform_int_distribution<int>(0, 2)(random) == 0 ? "\r\n" : "\n";
+    }
+    return text;
+}
+
+} // namespace
+
+// A UTF-16 or code-page file cut anywhere (inside units and surrogate pairs, at '\n' bytes of
+// other characters) is decoded piece by piece into what one pass decodes; lone surrogates and an
+// odd last byte become the same replacements.
+TEST(ParallelFilterEngineTest, DecodesEncodedPiecesAsOnePassDoes)
+{
+    struct Form
+    {
+        const char* Encoding;
+        const char* Mark;
+        bool EightBit;
+    };
+    static const Form forms[] = {
+        {"UTF-16LE", "", false},         {"UTF-16BE", "", false},    {"UTF-16LE", "\xFF\xFE", false},
+        {"UTF-16BE", "\xFE\xFF", false}, {"WINDOWS-1251", "", true}, {"KOI8-R", "", true},
+    };
+    TempDir dir;
+    std::mt19937 random(20261211);
+    int severalPieces = 0;
+    for (int round = 0; round < 240; ++round) {
+        const Form& form = forms[round % std::size(forms)];
+        const std::string text = RandomText(random, form.EightBit);
+        std::string bytes = std::string(form.Mark) + Encode(text, form.Encoding);
+        ASSERT_FALSE(!text.empty() && bytes.size() == std::strlen(form.Mark)) << form.Encoding;
+        const bool damaged = !form.EightBit && std::uniform_int_distribution<int>(0, 3)(random) == 0;
+        if (damaged) {
+            const bool bigEndian = std::string(form.Encoding) == "UTF-16BE";
+            const std::size_t at = std::uniform_int_distribution<std::size_t>(0, bytes.size() / 2)(random) * 2;
+            bytes.insert(std::min(at, bytes.size()), bigEndian ? "\xD8\x3D" : "\x3D\xD8"); // a lone high surrogate
+            bytes += 'x';                                                                  // an odd last byte
+        }
+        const std::string path = dir.Write("log", bytes);
+        FilterRun run{path, RandomFilters(random), std::uniform_int_distribution<int>(0, 3)(random) == 0};
+        run.Filters.push_back(Literal(form.EightBit ? "ошибка" : "\U0001F600", true, 1, 2));
+        // Marked UTF-16 is also found by its mark alone, with no encoding named.
+        run.InputEncoding = std::strlen(form.Mark) && round % 2 ? "" : form.Encoding;
+        const std::size_t blockSize = std::uniform_int_distribution<std::size_t>(1, 64)(random);
+        std::vector<std::uint64_t> splits;
+        const int cuts = std::uniform_int_distribution<int>(1, 6)(random);
+        for (int i = 0; i < cuts; ++i)
+            splits.push_back(std::uniform_int_distribution<std::uint64_t>(0, bytes.size())(random));
+        std::sort(splits.begin(), splits.end());
+        const Outcome whole = RunOnePass(run, blockSize);
+        const Outcome split =
+            RunSplit(run, blockSize, splits, std::uniform_int_distribution<std::size_t>(1, 256)(random));
+        ASSERT_EQ(split.Result, EngineResult::Finished) << "round " << round;
+        ASSERT_EQ(split.Output.Lines, whole.Output.Lines) << "round " << round << " " << form.Encoding;
+        ASSERT_EQ(split.Output.Filters, whole.Output.Filters) << "round " << round;
+        if (!damaged) {
+            ASSERT_EQ(split.Output.Lines, ReferenceFilter(text, run)) << "round " << round << " " << form.Encoding;
+        }
+        severalPieces += split.Chunks > 1 ? 1 : 0;
+    }
+    EXPECT_GT(severalPieces, 120) << "most rounds must really be cut";
+}
+
+// A multi-byte legacy encoding may hold a '\n' byte inside a character: it is never cut.
+TEST(ParallelFilterEngineTest, DecodesMultiByteLegacyTextInOnePass)
+{
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "エラー " + std::to_string(i) + "\n";
+    const std::string path = dir.Write("log", Encode(text, "SHIFT_JIS"));
+    FilterRun run{path, {Literal("エラー 1")}, false};
+    run.InputEncoding = "SHIFT_JIS";
+    const Outcome split = RunSplit(run, 64, {100, 1000, 2000});
+    EXPECT_EQ(split.Chunks, 1u);
+    EXPECT_EQ(split.Output.Lines, ReferenceFilter(text, run));
 }
