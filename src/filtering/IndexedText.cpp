@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include "filtering/CompressedIndexedText.h"
+#include "filtering/FileDescriptor.h"
+#include "filtering/InputDecoder.h"
 #include "filtering/PlainIndexedText.h"
+#include "filtering/RegularFileOpening.h"
 #include "filtering/TranscodedIndexedText.h"
 
 namespace {
@@ -54,4 +57,15 @@ std::shared_ptr<IndexedText> MakeIndexedText(const std::string& path, std::uint6
     if (encoding.IsUtf8() || IsCompressedFile(path))
         return MakeIndexedText(path, saveMinimumSize);
     return std::make_shared<TranscodedIndexedText>(path, encoding);
+}
+
+std::shared_ptr<IndexedText> MakeDecodedIndexedText(const std::string& path, std::uint64_t saveMinimumSize)
+{
+    FileTextEncoding encoding;
+    std::uint64_t size = 0;
+    int error = 0;
+    // A file that cannot be opened is left to the text's Start, which tells why.
+    if (const FileDescriptor file(OpenRegularFile(path, size, error)); file.Get() >= 0)
+        encoding = DescribeInputText(file.Get(), std::string()).Encoding;
+    return MakeIndexedText(path, saveMinimumSize, encoding);
 }

@@ -72,3 +72,7 @@ std::shared_ptr<IndexedText> MakeIndexedText(const std::string& path, std::uint6
 // UTF-8 transcoding; a UTF-8 one (and a compressed one) as above.
 std::shared_ptr<IndexedText> MakeIndexedText(const std::string& path, std::uint64_t saveMinimumSize,
                                              const FileTextEncoding& encoding);
+// The text a filter run reads from the file when no encoding is named: as above, and UTF-16
+// (told by its mark or its zero bytes) as its UTF-8 transcoding. For files of a set or a merge,
+// whose lines must be the lines their runs decide.
+std::shared_ptr<IndexedText> MakeDecodedIndexedText(const std::string& path, std::uint64_t saveMinimumSize);

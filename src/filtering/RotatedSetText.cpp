@@ -42,7 +42,7 @@ bool RotatedSetText::Start(int& error)
     int firstError = 0;
     std::lock_guard lock(m_mutex);
     for (const std::string& path : m_Paths) {
-        std::shared_ptr<IndexedText> text = MakeIndexedText(path, m_nSaveMinimumSize);
+        std::shared_ptr<IndexedText> text = MakeDecodedIndexedText(path, m_nSaveMinimumSize);
         int memberError = 0;
         if (!text->Start(memberError)) {
             if (firstError == 0)
@@ -154,7 +154,7 @@ bool RotatedSetText::IsLiveFileFollowable() const
 
 bool RotatedSetText::AddMember(const std::string& path, int& error)
 {
-    std::shared_ptr<IndexedText> text = MakeIndexedText(path, m_nSaveMinimumSize);
+    std::shared_ptr<IndexedText> text = MakeDecodedIndexedText(path, m_nSaveMinimumSize);
     if (!text->Start(error))
         return false;
     std::shared_ptr<IndexedText> before;

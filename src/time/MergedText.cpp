@@ -104,8 +104,10 @@ bool MergedText::Open(std::string& message)
             return false;
         }
         m_nFileBytes += static_cast<std::uint64_t>(status.st_size);
-        if (IsCompressedFile(path)) {
-            std::shared_ptr<IndexedText> text = MakeIndexedText(path, 0);
+        // A compressed or UTF-16 log's lines are decoded on the way: they are read from its text,
+        // a plain one's from the file.
+        if (IsCompressedFile(path) || (S_ISREG(status.st_mode) && MakeInputDecoder(file.Get()) != nullptr)) {
+            std::shared_ptr<IndexedText> text = MakeDecodedIndexedText(path, 0);
             int error = 0;
             if (!text->Start(error)) {
                 message = std::string{"Cannot read "}.append(path).append(": ").append(std::strerror(error));
@@ -114,11 +116,6 @@ bool MergedText::Open(std::string& message)
             m_Readers.push_back(text);
             m_Compressed.push_back(std::move(text));
         } else {
-            if (S_ISREG(status.st_mode) && MakeInputDecoder(file.Get()) != nullptr) {
-                // Its lines are decoded on the way: their bytes are not where the file has them.
-                message = std::string{"Cannot merge "}.append(path).append(": a UTF-16 file cannot be merged");
-                return false;
-            }
             m_Readers.push_back(std::make_shared<DescriptorRangeReader>(file.Get()));
             m_Compressed.emplace_back();
         }

@@ -20,7 +20,7 @@ class TimedLogInput;
 // runs the merge (MergedLogReader) and keeps, for each line of the merge, only which log it came
 // from (a byte), and every Stride lines where each log had got to. A line's bytes are read from
 // its own log: from the nearest such checkpoint the j-th line after it is the next line of the
-// log that line j came from. Logs may be plain or compressed. Every line ends with a line feed
+// log that line j came from. Logs may be plain, compressed or UTF-16. Every line ends with a line feed
 // (a log's last line without one gets it, as MergedLogInput gives it to a run); the text grows
 // while the merge goes on and never after.
 //
@@ -106,7 +106,7 @@ private:
     std::vector<std::string> m_Paths;
     std::vector<std::unique_ptr<TimedLogInput>> m_Inputs;    // opened, until the merge takes them
     std::vector<std::shared_ptr<TextRangeReader>> m_Readers; // each log's text, for reading lines
-    std::vector<std::shared_ptr<IndexedText>> m_Compressed;  // per log: its text when compressed
+    std::vector<std::shared_ptr<IndexedText>> m_Compressed;  // per log: its text when decoded (packed, UTF-16)
     std::uint64_t m_nFileBytes = 0;                          // the logs' sizes on disk
     bool m_bOpened = false;
 

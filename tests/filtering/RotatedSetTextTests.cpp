@@ -76,13 +76,14 @@ struct MemberPlan
     const char* Command;
 };
 
-// Dated and numbered members, plain and packed, some without a final line feed, one empty.
+// Dated and numbered members, plain and packed, one in UTF-16 (read as its UTF-8 text, as a run
+// reads it), some without a final line feed, one empty.
 const MemberPlan MixedSet[] = {
     {"app.log-20261201.gz", 3000, true, "gzip -c"},
     {"app.log.4.zst", 2500, false, "zstd -q -c"},
     {"app.log.3", 0, false, ""},
     {"app.log.2.gz", 1, false, "gzip -c"},
-    {"app.log.1", 4100, true, ""},
+    {"app.log.1", 4100, true, "iconv -f UTF-8 -t UTF-16"},
     {"app.log", 700, false, ""},
 };
 

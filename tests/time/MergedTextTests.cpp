@@ -107,7 +107,7 @@ void WaitUntilComplete(const MergedText& merged)
 
 } // namespace
 
-// Random logs, one of them packed with gzip in two members: while the merge is built, every
+// Random logs, one of them packed with gzip in two members, one now and then in UTF-16: while the merge is built, every
 // range of the lines merged so far reads as the stable sort by time of the logs has it; once
 // complete, the whole text, ranges read at any offset, and each line's log and line there too.
 TEST(MergedTextTest, ReadsAsAStableSortByTimeWhileAndAfterItIsBuilt)
@@ -122,7 +122,14 @@ TEST(MergedTextTest, ReadsAsAStableSortByTimeWhileAndAfterItIsBuilt)
         for (int i = 0; i < count; ++i) {
             std::string bytes;
             logs.push_back(RandomLog(random, i, 2000 + static_cast<int>(random() % 6000), bytes));
-            const std::string path = dir.Write("log" + std::to_string(i), bytes);
+            // Now and then the first log in UTF-16 with its mark: its lines are read as UTF-8.
+            std::string written = bytes;
+            if (i == 0 && round % 2 == 1) {
+                written = "\xFF\xFE";
+                for (const char c : bytes)
+                    written.append({c, '\0'});
+            }
+            const std::string path = dir.Write("log" + std::to_string(i), written);
             if (gzip && i == 1) {
                 const std::size_t half = bytes.size() / 2;
                 const std::string first = dir.Write("first", bytes.substr(0, half));
