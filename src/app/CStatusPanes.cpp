@@ -19,6 +19,8 @@ CStatusPanes::CStatusPanes(QStatusBar& bar) : QObject(&bar)
     bar.setObjectName(QStringLiteral("statusBar"));
     m_pMessagePane = new QLabel(QStringLiteral("Ready"), &bar);
     m_pMessagePane->setObjectName(QStringLiteral("messagePane"));
+    // A long note is cut at the panes rather than squeezing them or widening the window.
+    m_pMessagePane->setMinimumWidth(1);
     bar.addWidget(m_pMessagePane, 1);
 
     auto addPane = [&bar](const char* name, const QString& widthText) {
@@ -141,6 +143,7 @@ void CStatusPanes::ShowTimeLayout(COstrelView* view)
     const std::string_view name = TimeLayoutName(layout);
     m_pTimesPane->setText(QStringLiteral("Times: ") %
                           QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    m_pTimesPane->setMinimumWidth(m_pTimesPane->fontMetrics().horizontalAdvance(m_pTimesPane->text()) + 8);
     m_pTimesPane->setVisible(layout != TimeLayout::None);
     // The encoding the file is read in, with the layout as both are known once it has loaded.
     m_pEncodingPane->setText(view ? view->GetTextEncoding().ShownName() : QString());

@@ -803,6 +803,13 @@ void TestMainFrame::timesPaneNamesTheLayoutOfTheActiveView()
     QTRY_VERIFY(!frame.GetActiveLogView()->IsLoading());
     QTRY_COMPARE(pane->text(), QStringLiteral("Times: syslog"));
     QVERIFY(pane->isVisibleTo(frame.statusBar()));
+    // A note longer than the bar is cut; the pane keeps room for its whole text.
+    auto* note = frame.findChild<QLabel*>(QStringLiteral("messagePane"));
+    QVERIFY(note);
+    const int frameWidth = frame.width();
+    note->setText(QString(400, u'x'));
+    QTRY_VERIFY(pane->width() >= pane->fontMetrics().horizontalAdvance(pane->text()));
+    QCOMPARE(frame.width(), frameWidth);
     QVERIFY(frame.OpenDocumentFile(plain));
     QTRY_VERIFY(!frame.GetActiveLogView()->IsLoading());
     QTRY_VERIFY(pane->isHidden());
