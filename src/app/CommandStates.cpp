@@ -59,7 +59,8 @@ void UpdateViewCommandStates(const CCommandActions& commands, const COstrelView*
                            (document && document->IsRotatedSet() ? view->CanFollowSet() : !view->IsRotatedSet()));
     commands.Get(ViewFollow)->setChecked(hasView && view->GetFollow());
     // A set is decided line by line; the switch waits for a run under way.
-    enable(ViewRecords, document && !document->IsRotatedSet() && !document->IsMerged() && !document->IsFiltering());
+    // A merge interleaves the logs' lines, so a record's lines need not stand together in it.
+    enable(ViewRecords, document && !document->IsMerged() && !document->IsFiltering());
     commands.Get(ViewRecords)->setChecked(document && document->GetRecords());
     // A file read on its own can be read in another encoding: not a set, a stream or a tab of output.
     const bool encodable = hasView && document && !document->IsRotatedSet() && !document->IsStream() &&

@@ -79,7 +79,6 @@ bool CFilteringRun::Start(COstrelDoc* document, const FilterSettings& settings, 
         for (const QString& file : document->GetRotatedSetFiles())
             run.SetMembers.push_back(QFile::encodeName(file).toStdString());
         run.Follow = false;
-        run.Records = false;
     }
     if (document->IsMerged()) {
         // The logs merged by time as they are shown, numbered by their places in the merge.

@@ -53,6 +53,13 @@ EngineResult FilterEngine::Run(std::stop_token stop, FilterOutput& output)
         return RunChunk(stop);
     if (m_pGivenInput) {
         m_Run.Follow = false;
+        // A text of several files (a rotated set): times without a year as of when its live
+        // file, the path, was last written.
+        struct stat named
+        {
+        };
+        const std::time_t written = ::stat(m_Run.Path.c_str(), &named) == 0 ? named.st_mtime : std::time(nullptr);
+        StartRecords(written);
         ReportParseErrors();
         return Decide(-1, false, 0, stop);
     }
@@ -89,14 +96,18 @@ EngineResult FilterEngine::Run(std::stop_token stop, FilterOutput& output)
         if (m_pDecoder)
             m_Run.Follow = false; // read as the text it holds, to its end: a finished archive gets nothing appended
     }
-    if (m_Run.Records) {
-        // Times without a year or zone are read as of when the file was last written.
-        const std::time_t written = S_ISREG(status.st_mode) ? status.st_mtime : std::time(nullptr);
-        m_pRecordBoundaries = std::make_unique<RecordBoundaries>(LocalTimeContext(written));
-        m_pRecords = std::make_unique<RecordDecider>(m_Run, m_Batch);
-    }
+    // Times without a year or zone are read as of when the file was last written.
+    StartRecords(S_ISREG(status.st_mode) ? status.st_mtime : std::time(nullptr));
     ReportParseErrors();
     return Decide(file.Get(), mayBlock, fileSize, stop);
+}
+
+void FilterEngine::StartRecords(std::time_t written)
+{
+    if (!m_Run.Records)
+        return;
+    m_pRecordBoundaries = std::make_unique<RecordBoundaries>(LocalTimeContext(written));
+    m_pRecords = std::make_unique<RecordDecider>(m_Run, m_Batch);
 }
 
 EngineResult FilterEngine::RunChunk(std::stop_token& stop)

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -120,6 +121,8 @@ private:
     // A compressed or UTF-16 file is read through its decoder; what it cannot read is told once.
     std::size_t ReadInput(int fd, char* buffer, std::size_t size, bool mayBlock, const std::stop_token& stop);
     EngineResult RunChunk(std::stop_token& stop);
+    // A run of records: how they are told apart (times read as of written) and decided.
+    void StartRecords(std::time_t written);
     void ReportParseErrors();
     EngineResult Decide(int fd, bool mayBlock, std::uint64_t fileSize, std::stop_token& stop);
     EngineResult ReadAndDecide(int fd, bool mayBlock, std::uint64_t fileSize, std::stop_token& stop);

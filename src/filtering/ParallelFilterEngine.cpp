@@ -132,9 +132,9 @@ EngineResult ParallelFilterEngine::RunOnePass(std::stop_token stop, FilterOutput
 
 EngineResult ParallelFilterEngine::RunSet(std::stop_token stop, FilterOutput& output)
 {
-    // One text made of several files, some of them packed: nothing to cut, nothing to follow.
+    // One text made of several files, some of them packed: nothing to cut, nothing to follow. A
+    // record goes on across a file's end, as the text does.
     m_Run.Follow = false;
-    m_Run.Records = false;
     RotatedSetInput input(m_Run.SetMembers);
     std::unique_ptr<FilterEngine> engine = MakeEngine();
     if (m_strShownName.empty())

@@ -3,6 +3,7 @@
 // where packed, with the line feed a file lacks; a run over it keeps what a run over the files
 // concatenated into one keeps, numbered by the set's lines.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -148,6 +149,57 @@ TEST(RotatedSetInputTest, SetRunAgreesWithARunOverTheConcatenatedFile)
         EXPECT_EQ(set.Output.Filters, expected.Filters);
         EXPECT_TRUE(set.Output.Errors.empty()) << set.Output.Errors.front();
         EXPECT_EQ(set.Percent, 100);
+    }
+}
+
+// Sets of timed logs whose records (a timed line and the untimed lines under it) run on across a
+// file's end: with records on, the set's run keeps the records a run over the concatenated file
+// keeps, whole, also where a record's first lines are in one file and the rest in the next.
+TEST(RotatedSetInputTest, RecordsRunOnAcrossTheFilesOfASet)
+{
+    static const char* const words[] = {"alpha", "beta", "ERROR", "warn", "x"};
+    std::mt19937 random(20261212);
+    int second = 0;
+    for (int round = 0; round < 40; ++round) {
+        TempDir dir;
+        const int count = std::uniform_int_distribution<int>(2, 3)(random);
+        std::vector<std::string> texts;
+        std::vector<std::string> paths;
+        for (int i = 0; i < count; ++i) {
+            std::string text;
+            const int lines = std::uniform_int_distribution<int>(1, 30)(random);
+            for (int line = 0; line < lines; ++line) {
+                // A file may start inside a record: its first lines without a time.
+                if (std::uniform_int_distribution<int>(0, 2)(random) == 0) {
+                    text += "    at ";
+                } else {
+                    char stamp[32];
+                    std::snprintf(stamp, sizeof stamp, "2026-12-01 00:%02d:%02d ", second / 60 % 60, second % 60);
+                    ++second;
+                    text += stamp;
+                }
+                text += words[std::uniform_int_distribution<std::size_t>(0, 4)(random)];
+                text += '\n';
+            }
+            texts.push_back(text);
+            const std::string name = "app.log." + std::to_string(count - 1 - i);
+            paths.push_back(i == 0 ? Gzipped(dir, name + ".gz", text) : dir.Write(name, text));
+        }
+        const std::string reference = dir.Write("concatenated.log", Concatenated(texts));
+        FilterRun run{reference, RandomFilters(random), std::uniform_int_distribution<int>(0, 3)(random) == 0};
+        run.Records = true;
+        FilterEngine oneFile(run, 4096);
+        CollectingOutput expected;
+        ASSERT_EQ(oneFile.Run(std::stop_token(), expected), EngineResult::Finished);
+
+        run.Path = paths.back();
+        run.SetMembers = paths;
+        SetOutcome set;
+        RunOver(run, 4096, set);
+        SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_EQ(set.Result, EngineResult::Finished);
+        EXPECT_EQ(set.Output.Lines, expected.Lines);
+        EXPECT_EQ(set.Output.Filters, expected.Filters);
     }
 }
 

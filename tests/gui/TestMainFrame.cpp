@@ -452,6 +452,8 @@ void TestMainFrame::rotatedSetOpensAsOneTabThatNamesItsFiles()
 
     COstrelDoc* set = frame.OpenRotatedSet(older);
     QVERIFY(set && set->IsRotatedSet());
+    // Its records run on across its files; a merge's lines of one log need not stand together.
+    QTRY_VERIFY(frame.GetCommand(CommandId::ViewRecords)->isEnabled());
     CDocumentArea* area = frame.GetDocumentArea();
     QCOMPARE(area->GetTabWidget()->tabText(0), QStringLiteral("app.log (set)"));
     const QString tip = area->GetTabToolTip(0);
@@ -494,6 +496,7 @@ void TestMainFrame::mergedLogsOpenAsOneTabThatNamesThem()
 
     COstrelDoc* merged = frame.OpenMerged({a, b});
     QVERIFY(merged && merged->IsMerged());
+    QTRY_VERIFY(!frame.GetCommand(CommandId::ViewRecords)->isEnabled());
     CDocumentArea* area = frame.GetDocumentArea();
     QCOMPARE(area->GetTabWidget()->tabText(0), QStringLiteral("a.log (merged)"));
     const QString tip = area->GetTabToolTip(0);
