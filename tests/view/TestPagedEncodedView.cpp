@@ -75,12 +75,18 @@ private Q_SLOTS:
     void showsTheTextOfEachEncoding_data();
     void showsTheTextOfEachEncoding();
     void choosingAnEncodingOpensThePagedFileAgain();
+    void keptLinesOfPagedOutputLeadToTheirFileLines_data();
+    void keptLinesOfPagedOutputLeadToTheirFileLines();
 
 private:
     COstrelView* Open(const QString& path);
     static bool WaitForIndex(COstrelView* view);
     // The window shown is the text's bytes where it starts.
     static bool ShowsTextAt(COstrelView* view, const QByteArray& text);
+    // Filters the view's log and waits for its output, shown paged; the kept lines' file lines.
+    static std::vector<std::int64_t> FilterToPagedOutput(COstrelView* view, const QByteArray& word);
+    // Shows the output line in the paged window; its position in the editor, or -1.
+    static long ShowOutputLine(COstrelView* view, std::int64_t line);
 
     std::unique_ptr<QTemporaryDir> m_pDir;
     std::unique_ptr<TestWorkspace> m_pWorkspace;
@@ -232,6 +238,105 @@ void TestPagedEncodedView::choosingAnEncodingOpensThePagedFileAgain()
     QVERIFY(ShowsTextAt(view, bytes));
     QVERIFY(view->GetPagedText()->GetIndex().IsFollowable());
     QCOMPARE(view->GetPagedText()->GetFileSize(), static_cast<std::uint64_t>(bytes.size()));
+    QVERIFY(m_pWorkspace->GetReports().empty());
+}
+
+std::vector<std::int64_t> TestPagedEncodedView::FilterToPagedOutput(COstrelView* view, const QByteArray& word)
+{
+    COstrelDoc* document = view->GetDocument();
+    FilterSettings settings;
+    settings.AddFilter(QString::fromUtf8(word).toStdU16String(), 0);
+    settings.SetCaseSensitive(0, true);
+    if (!document->ApplyFilters(settings))
+        return {};
+    if (!QTest::qWaitFor([document] { return !document->IsFiltering(); }, 60000))
+        return {};
+    if (!view->GetShowsFilteredText() || !view->IsPaged())
+        return {};
+    // The index of the output file has counted the last lines the run wrote to it.
+    const std::vector<std::int64_t> numbers = view->GetFileLineNumbers();
+    const auto lines = static_cast<std::int64_t>(numbers.size());
+    const CPagedText* paged = view->GetPagedText();
+    if (!QTest::qWaitFor(
+            [paged, lines] {
+                return paged->IsIndexComplete() && !paged->IsRecheckingEnd() && !paged->IsMoving() &&
+                       paged->GetIndex().GetLineCount() > lines;
+            },
+            30000))
+        return {};
+    return numbers;
+}
+
+long TestPagedEncodedView::ShowOutputLine(COstrelView* view, std::int64_t line)
+{
+    CPagedText* paged = view->GetPagedText();
+    paged->ShowLine(line, false);
+    if (!QTest::qWaitFor([paged] { return !paged->IsMoving() && paged->FileLineOfViewLine(0) >= 0; }, 30000))
+        return -1;
+    const std::int64_t viewLine = line - paged->FileLineOfViewLine(0);
+    if (viewLine < 0 || viewLine >= view->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT))
+        return -1;
+    return view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(viewLine));
+}
+
+void TestPagedEncodedView::keptLinesOfPagedOutputLeadToTheirFileLines_data()
+{
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QByteArray>("mark");
+    QTest::addColumn<bool>("russian");
+    QTest::newRow("UTF-16 LE with its mark") << u"UTF-16LE"_s << QByteArray("\xff\xfe") << true;
+    QTest::newRow("UTF-16 BE without") << u"UTF-16BE"_s << QByteArray() << false;
+    QTest::newRow("Latin-1") << u"ISO-8859-1"_s << QByteArray() << false;
+    QTest::newRow("UTF-8") << u"UTF-8"_s << QByteArray() << true;
+}
+
+void TestPagedEncodedView::keptLinesOfPagedOutputLeadToTheirFileLines()
+{
+    QFETCH(QString, encoding);
+    QFETCH(QByteArray, mark);
+    QFETCH(bool, russian);
+    const QByteArray text = MakeLog(russian ? RussianLines : GermanLines, 5000, "rare");
+    const QByteArray bytes = mark + (encoding == u"UTF-8"_s ? text : Iconv(text, u"UTF-8"_s, encoding));
+    QVERIFY(bytes.size() > text.size() / 2);
+    const QString path = m_pDir->filePath(u"app.log"_s);
+    QVERIFY(TestSupport::WriteFile(path, bytes));
+    // The log and the output it gives are both too big for the editor.
+    m_pWorkspace->SetPagedViewThreshold(16 * 1024);
+
+    COstrelView* view = Open(path);
+    QVERIFY(view && view->IsPaged() && WaitForIndex(view));
+    const QByteArray word = russian ? QByteArray("шибка") : QByteArray("Grüße");
+    const std::vector<std::int64_t> numbers = FilterToPagedOutput(view, word);
+    QVERIFY(numbers.size() > 1000);
+    const auto count = static_cast<std::int64_t>(numbers.size());
+
+    // Ctrl+double-click on kept lines far apart, the very last among them: the log at that line.
+    for (const std::int64_t pick : {std::int64_t(0), count / 3, count - 2, count - 1}) {
+        if (pick > 0)
+            QCOMPARE(FilterToPagedOutput(view, word), numbers);
+        const long position = ShowOutputLine(view, pick);
+        QVERIFY(position >= 0);
+        const QPoint point(
+            static_cast<int>(view->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, position)) + 4,
+            static_cast<int>(view->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, position)) + 4);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, point);
+        QTRY_VERIFY_WITH_TIMEOUT(view->IsPaged() && !view->GetShowsFilteredText(), 30000);
+        QVERIFY(WaitForIndex(view));
+        QTRY_COMPARE(view->GetCaretLine(), numbers[static_cast<std::size_t>(pick)]);
+        QCOMPARE(CaretLineText(view), LineOf(text, numbers[static_cast<std::size_t>(pick)]));
+    }
+
+    // Ctrl+T from the caret on a kept line does the same.
+    QCOMPARE(FilterToPagedOutput(view, word), numbers);
+    const std::int64_t pick = count / 2;
+    const long position = ShowOutputLine(view, pick);
+    QVERIFY(position >= 0);
+    view->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(position));
+    QCOMPARE(view->ToggleFilterOutput(), COstrelView::ToggleResult::Done);
+    QTRY_VERIFY_WITH_TIMEOUT(view->IsPaged() && !view->GetShowsFilteredText(), 30000);
+    QVERIFY(WaitForIndex(view));
+    QTRY_COMPARE(view->GetCaretLine(), numbers[static_cast<std::size_t>(pick)]);
+    QCOMPARE(CaretLineText(view), LineOf(text, numbers[static_cast<std::size_t>(pick)]));
     QVERIFY(m_pWorkspace->GetReports().empty());
 }
 
