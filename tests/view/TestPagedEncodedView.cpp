@@ -76,6 +76,7 @@ private Q_SLOTS:
     void showsTheTextOfEachEncoding();
     void choosingAnEncodingOpensThePagedFileAgain();
     void keptLinesOfPagedOutputLeadToTheirFileLines_data();
+    void followsAGrowingUtf16Log();
     void keptLinesOfPagedOutputLeadToTheirFileLines();
 
 private:
@@ -337,6 +338,51 @@ void TestPagedEncodedView::keptLinesOfPagedOutputLeadToTheirFileLines()
     QVERIFY(WaitForIndex(view));
     QTRY_COMPARE(view->GetCaretLine(), numbers[static_cast<std::size_t>(pick)]);
     QCOMPARE(CaretLineText(view), LineOf(text, numbers[static_cast<std::size_t>(pick)]));
+    QVERIFY(m_pWorkspace->GetReports().empty());
+}
+
+void TestPagedEncodedView::followsAGrowingUtf16Log()
+{
+    const QByteArray text = MakeLog(RussianLines, 5000, "rare");
+    const QByteArray mark("\xff\xfe");
+    const QString path = m_pDir->filePath(u"grows.log"_s);
+    QVERIFY(TestSupport::WriteFile(path, mark + Iconv(text, u"UTF-8"_s, u"UTF-16LE"_s)));
+    m_pWorkspace->SetPagedViewThreshold(16 * 1024);
+    COstrelView* view = Open(path);
+    QVERIFY(view && view->IsPaged() && WaitForIndex(view));
+    QVERIFY(view->GetPagedText()->GetIndex().IsFollowable());
+    view->GetDocument()->SetFollow(true, false);
+    view->GetPagedText()->ShowEnd();
+    QVERIFY(WaitForIndex(view));
+    const std::int64_t lines = text.count('\n') + 1;
+    QCOMPARE(view->GetGoToLineCount(), lines);
+
+    // The first append ends inside the low surrogate of a pair, the second inside the unit of
+    // a Cyrillic letter: each is shown once its line is whole, the letters as they are.
+    const QByteArray added = QByteArray("Ошибка 😀 в строке\nвторая 🎉 строка\nтретья Ж");
+    const QByteArray encoded = Iconv(added, u"UTF-8"_s, u"UTF-16LE"_s);
+    const qsizetype pair = encoded.indexOf(Iconv("🎉", u"UTF-8"_s, u"UTF-16LE"_s));
+    QVERIFY(pair > 0);
+    const qsizetype firstCut = pair + 3;
+    const qsizetype secondCut = encoded.size() - 1;
+    QVERIFY(TestSupport::AppendFile(path, encoded.left(firstCut)));
+    const QByteArray firstLine = text + "Ошибка 😀 в строке\n";
+    QTRY_VERIFY_WITH_TIMEOUT(view->GetGoToLineCount() == lines + 1 && WaitForIndex(view) &&
+                                 TestSupport::TextOf(view).endsWith(firstLine.right(200)),
+                             30000);
+    QVERIFY(ShowsTextAt(view, firstLine));
+    QVERIFY(TestSupport::AppendFile(path, encoded.mid(firstCut, secondCut - firstCut)));
+    const QByteArray secondLine = firstLine + "вторая 🎉 строка\n";
+    QTRY_VERIFY_WITH_TIMEOUT(view->GetGoToLineCount() == lines + 2 && WaitForIndex(view) &&
+                                 TestSupport::TextOf(view).endsWith(secondLine.right(200)),
+                             30000);
+    QVERIFY(ShowsTextAt(view, secondLine));
+    QVERIFY(!TestSupport::TextOf(view).contains("\xEF\xBF\xBD"));
+    QVERIFY(TestSupport::AppendFile(path, encoded.mid(secondCut) + Iconv("\n", u"UTF-8"_s, u"UTF-16LE"_s)));
+    QTRY_VERIFY_WITH_TIMEOUT(view->GetGoToLineCount() == lines + 3 && WaitForIndex(view) &&
+                                 TestSupport::TextOf(view).endsWith("третья Ж\n"),
+                             30000);
+    QVERIFY(ShowsTextAt(view, text + added + '\n'));
     QVERIFY(m_pWorkspace->GetReports().empty());
 }
 
