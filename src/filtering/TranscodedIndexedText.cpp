@@ -42,11 +42,13 @@ TranscodedIndexedText::~TranscodedIndexedText()
 
 bool TranscodedIndexedText::Start(int& error)
 {
-    m_nFd = OpenRegularFile(m_strPath, m_nFileSize, error);
+    std::uint64_t size = 0;
+    m_nFd = OpenRegularFile(m_strPath, size, error);
     if (m_nFd < 0)
         return false;
+    m_nFileSize.store(size, std::memory_order_release);
     try {
-        m_pReader = TranscodingCursor::Make(m_nFd, m_Encoding, m_nFileSize, ReaderBlock);
+        m_pReader = TranscodingCursor::Make(m_nFd, m_Encoding, size, ReaderBlock);
     } catch (const std::bad_alloc&) {
         m_pReader.reset();
     }
@@ -61,40 +63,91 @@ bool TranscodedIndexedText::Start(int& error)
     return true;
 }
 
+void TranscodedIndexedText::Extend()
+{
+    if (m_nFd < 0 || !IsComplete())
+        return;
+    if (m_Thread.joinable())
+        m_Thread.join();
+    struct stat status
+    {
+    };
+    if (::fstat(m_nFd, &status) != 0)
+        return;
+    const auto size = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
+    // What followed the last line start may have been read before its last character was whole:
+    // the text goes back to that line start and is read on from there. A file now shorter than
+    // that is read from its start.
+    if (size < m_LastLineStart.FileOffset)
+        m_LastLineStart = LineStart();
+    {
+        std::lock_guard lock(m_mutex);
+        const auto after = std::upper_bound(m_LineStarts.begin(), m_LineStarts.end(), m_LastLineStart.TextOffset);
+        m_LineStarts.erase(after, m_LineStarts.end());
+        const auto pointAfter =
+            std::upper_bound(m_Points.begin(), m_Points.end(), m_LastLineStart.TextOffset,
+                             [](std::uint64_t value, const Point& p) { return value < p.TextOffset; });
+        m_Points.erase(pointAfter, m_Points.end());
+        m_strDamage.clear();
+    }
+    m_bWholeLinesOnly.store(true, std::memory_order_release);
+    m_nFileSize.store(size, std::memory_order_release);
+    m_nLineFeeds.store(m_LastLineStart.LineFeeds, std::memory_order_release);
+    m_nIndexedBytes.store(m_LastLineStart.TextOffset, std::memory_order_release);
+    m_nFileBytesUsed.store(m_LastLineStart.FileOffset, std::memory_order_release);
+    m_nGeneration.fetch_add(1, std::memory_order_acq_rel);
+    m_bComplete.store(false, std::memory_order_release);
+    m_Thread = std::jthread([this](const std::stop_token& stop) { IndexToEnd(stop); });
+}
+
 void TranscodedIndexedText::IndexToEnd(const std::stop_token& stop)
 {
     std::string damage;
+    const std::uint64_t fileSize = m_nFileSize.load(std::memory_order_acquire);
+    // A followed text takes only whole lines: what follows the last line feed waits for the next
+    // pass, which starts again at that line start.
+    const bool wholeLines = m_bWholeLinesOnly.load(std::memory_order_acquire);
     try {
         // Points fall where pieces end: pieces are no longer than the spacing.
         const auto block = static_cast<std::size_t>(std::min<std::uint64_t>(PassBlock, m_nPointSpacing));
-        const std::unique_ptr<TranscodingCursor> cursor =
-            TranscodingCursor::Make(m_nFd, m_Encoding, m_nFileSize, block);
+        const std::unique_ptr<TranscodingCursor> cursor = TranscodingCursor::Make(m_nFd, m_Encoding, fileSize, block);
         if (!cursor)
             throw std::bad_alloc();
-        cursor->MoveTo(0, 0);
+        const LineStart from = m_LastLineStart;
+        // From the text's start the cursor skips the mark, however much of it is written yet.
+        cursor->MoveTo(from.TextOffset, from.FileOffset);
         m_nFileBytesUsed.store(cursor->GetFileOffset(), std::memory_order_release);
+        std::uint64_t nextPoint = m_nPointSpacing;
+        {
+            std::lock_guard lock(m_mutex);
+            nextPoint = m_Points.back().TextOffset + m_nPointSpacing;
+        }
         std::string text;
         std::vector<std::uint32_t> starts;
-        std::vector<std::uint64_t> found;
-        std::int64_t lineFeeds = 0;
-        std::uint64_t nextPoint = m_nPointSpacing;
+        std::vector<std::uint64_t> found; // line starts not yet handed to the index
+        std::int64_t lineFeeds = from.LineFeeds;
         while (!stop.stop_requested() && cursor->Step(text)) {
             const std::uint64_t offset = cursor->GetTextOffset() - text.size();
             starts.clear();
-            found.clear();
             FindLineStarts(text.data(), text.size(), 0, starts);
             for (auto j = static_cast<std::size_t>(Stride - 1 - lineFeeds % Stride); j < starts.size(); j += Stride)
                 found.push_back(offset + starts[j]);
             lineFeeds += static_cast<std::int64_t>(starts.size());
+            const bool atLineStart = cursor->IsAtLineStart();
+            if (atLineStart)
+                m_LastLineStart = LineStart{cursor->GetTextOffset(), cursor->GetFileOffset(), lineFeeds};
+            if (wholeLines && !atLineStart)
+                continue;
             // A point is kept only where text follows it: none at the very end.
-            const bool takesPoint = cursor->IsAtLineStart() && cursor->GetTextOffset() >= nextPoint &&
-                                    cursor->GetFileOffset() < m_nFileSize;
+            const bool takesPoint =
+                atLineStart && cursor->GetTextOffset() >= nextPoint && cursor->GetFileOffset() < fileSize;
             if (!found.empty() || takesPoint) {
                 std::lock_guard lock(m_mutex);
                 m_LineStarts.insert(m_LineStarts.end(), found.begin(), found.end());
                 if (takesPoint)
                     m_Points.push_back(Point{cursor->GetTextOffset(), cursor->GetFileOffset()});
             }
+            found.clear();
             if (takesPoint)
                 nextPoint = cursor->GetTextOffset() + m_nPointSpacing;
             m_nLineFeeds.store(lineFeeds, std::memory_order_release);
@@ -149,14 +202,15 @@ std::uint64_t TranscodedIndexedText::GetExpectedSize() const
     if (IsComplete() || used == 0)
         return indexed;
     const double ratio = static_cast<double>(indexed) / static_cast<double>(used);
-    return std::max(indexed, static_cast<std::uint64_t>(ratio * static_cast<double>(m_nFileSize)));
+    const auto fileSize = static_cast<double>(m_nFileSize.load(std::memory_order_acquire));
+    return std::max(indexed, static_cast<std::uint64_t>(ratio * fileSize));
 }
 
 int TranscodedIndexedText::GetIndexPercent() const
 {
     if (IsComplete())
         return 100;
-    const std::uint64_t size = std::max<std::uint64_t>(1, m_nFileSize);
+    const std::uint64_t size = std::max<std::uint64_t>(1, m_nFileSize.load(std::memory_order_acquire));
     return static_cast<int>(std::min<std::uint64_t>(99, m_nFileBytesUsed.load() * 100 / size));
 }
 
@@ -206,13 +260,25 @@ std::int64_t TranscodedIndexedText::ReadRange(std::uint64_t offset, char* buffer
 {
     if (m_nFd < 0)
         return 0;
-    if (IsComplete()) {
+    // A followed text is read only as far as its whole lines go.
+    if (IsComplete() || m_bWholeLinesOnly.load(std::memory_order_acquire)) {
         const std::uint64_t end = GetIndexedBytes();
         if (offset >= end)
             return 0;
         size = static_cast<std::size_t>(std::min<std::uint64_t>(size, end - offset));
     }
     std::lock_guard readLock(m_readMutex);
+    if (const std::uint64_t generation = m_nGeneration.load(std::memory_order_acquire);
+        generation != m_nReaderGeneration) {
+        // The file grew or shrank since the last read: what was decoded near its old end may
+        // hold characters that were not whole then.
+        m_nReaderGeneration = generation;
+        m_pReader->SetFileEnd(m_nFileSize.load(std::memory_order_acquire));
+        m_pReader->MoveTo(0, 0);
+        m_Piece.clear();
+        m_PreviousPiece.clear();
+        m_nPieceStart = m_nPreviousStart = 0;
+    }
     std::size_t got = 0;
     try {
         while (got < size && ReachLocked(offset + got)) {

@@ -23,10 +23,11 @@ class TranscodingCursor;
 // a read decodes from the point at or before what it wants. The memory held is 8 bytes per
 // Stride lines and 16 bytes per point.
 //
-// The file is taken as it is when the text starts: bytes appended later are not followed (a
-// followed UTF-16 log would need its index extended through a decoder that may stand inside a
-// character). Every query and ReadRange may come from any thread while the index is built;
-// reads run one at a time.
+// Extend follows a growing file: the index goes on from the last line start it reached, and from
+// then on the text ends after the last whole line feed, so that a character whose bytes are not
+// all written yet (half a UTF-16 unit, a lone high surrogate) is read once it is whole instead of
+// as U+FFFD. A file found shorter than that line start is indexed again from its start. Every
+// query and ReadRange may come from any thread while the index is built; reads run one at a time.
 class TranscodedIndexedText : public IndexedText
 {
 public:
@@ -41,7 +42,8 @@ public:
 
     // False with EINVAL as well when iconv has no converter from the encoding.
     bool Start(int& error) override;
-    void Extend() override {}
+    // Indexes what the file gained since the index reached its end; nothing while it runs.
+    void Extend() override;
     std::int64_t ReadRange(std::uint64_t offset, char* buffer, std::size_t size, int& error) const override;
 
     std::uint64_t GetSize() const override { return GetIndexedBytes(); }
@@ -54,7 +56,7 @@ public:
     Checkpoint Locate(std::int64_t line) const override;
     Checkpoint LocateOffset(std::uint64_t offset) const override;
 
-    bool IsFollowable() const override { return false; }
+    bool IsFollowable() const override { return true; }
     std::string GetPackingName() const override { return std::string(); }
     std::string DescribeAccess() const override { return std::string(); }
     std::string GetDamage() const override;
@@ -71,6 +73,14 @@ public:
     std::vector<Point> GetPoints() const;
 
 private:
+    // Where a pass starts: a line start, its file offset and the line feeds before it.
+    struct LineStart
+    {
+        std::uint64_t TextOffset = 0;
+        std::uint64_t FileOffset = 0;
+        std::int64_t LineFeeds = 0;
+    };
+
     void IndexToEnd(const std::stop_token& stop);
     // Decodes through the reading cursor until its piece holds offset; false at the text's end.
     bool ReachLocked(std::uint64_t offset) const;
@@ -79,7 +89,14 @@ private:
     FileTextEncoding m_Encoding;
     std::uint64_t m_nPointSpacing;
     int m_nFd = -1;
-    std::uint64_t m_nFileSize = 0;
+    std::atomic<std::uint64_t> m_nFileSize{0};
+    // The last line start a pass reached: the next pass starts there. Written by the pass, read
+    // by Extend once the pass has ended.
+    LineStart m_LastLineStart;
+    // Once followed: the text ends at the last line start indexed, and passes stop there.
+    std::atomic<bool> m_bWholeLinesOnly{false};
+    // Bumped by Extend: the reading cursor takes the new file end and drops its pieces.
+    std::atomic<std::uint64_t> m_nGeneration{0};
     mutable std::mutex m_mutex;
     std::vector<std::uint64_t> m_LineStarts; // guarded by m_mutex: the offset of line i * Stride
     std::vector<Point> m_Points;             // guarded by m_mutex, in text order
@@ -97,6 +114,7 @@ private:
     mutable std::uint64_t m_nPieceStart = 0;
     mutable std::string m_PreviousPiece;
     mutable std::uint64_t m_nPreviousStart = 0;
+    mutable std::uint64_t m_nReaderGeneration = 0;
 
     std::jthread m_Thread;
 };

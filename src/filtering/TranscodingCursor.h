@@ -27,6 +27,8 @@ public:
     TranscodingCursor(const TranscodingCursor&) = delete;
     TranscodingCursor& operator=(const TranscodingCursor&) = delete;
 
+    // The text now ends at fileEnd (the file grew or shrank); takes effect from the next Step.
+    void SetFileEnd(std::uint64_t fileEnd) { m_nFileEnd = fileEnd; }
     // Decodes from a line start on: the text that follows starts at textOffset, its bytes at
     // fileOffset (0: the file's start, its mark skipped).
     void MoveTo(std::uint64_t textOffset, std::uint64_t fileOffset);

@@ -35,6 +35,7 @@ void CFollowedFile::Watch(std::uint64_t offset)
     COstrelView& view = m_View;
     if (!view.m_pDocument)
         return;
+    m_Decoder.Reset(view.m_Encoding.Get(), offset == 0);
     CFileFollower* follower = &view.m_pDocument->WatchFile(offset);
     m_bWatching = true;
     QObject::connect(follower, &CFileFollower::ChangedOnDisk, &view, [this] {
@@ -136,8 +137,13 @@ void CFollowedFile::OnBytesAppended(const QByteArray& bytes)
     // Text of another encoding comes in as UTF-8, as the rest of it did.
     const CViewEncoding& encoding = view.m_Encoding;
     if (encoding.IsTranscoded()) {
-        const std::string text = DecodeToUtf8(
-            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), encoding.Get().Name);
+        // A character cut off at the end of what was appended comes whole with the next bytes.
+        if (!(m_Decoder.GetEncoding() == encoding.Get()))
+            m_Decoder.Reset(encoding.Get(), false);
+        const std::string text =
+            m_Decoder.Decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        if (text.empty())
+            return;
         AppendFromFile(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
     } else {
         AppendFromFile(bytes);
@@ -232,6 +238,7 @@ void CFollowedFile::OnRestarted(bool replaced)
     }
     CEditor& editor = view.m_Editor;
     const bool atEnd = view.IsCaretOnLastLine();
+    m_Decoder.Reset(view.m_Encoding.Get(), true);
     // The marker on a line of its own, after whatever the old file left unfinished.
     QByteArray marker(FileChangeTexts::RestartMarker(replaced));
     const std::int64_t length = editor.GetLength();

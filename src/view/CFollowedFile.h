@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include "filtering/AppendedTextDecoder.h"
 #include "logtext/FollowedFileText.h"
 
 class CFileFollower;
@@ -75,4 +76,5 @@ private:
     bool m_bChangedOnDisk = false;
     long m_nEditorLimit = DefaultEditorLimit;
     FollowedFileText m_Text;
+    AppendedTextDecoder m_Decoder; // of the bytes appended to a file of another encoding
 };

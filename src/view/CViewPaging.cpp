@@ -96,10 +96,9 @@ QString CViewPaging::RestingNote() const
         return access.empty() ? QStringLiteral("Read-only: a %1-compressed file").arg(QString::fromLatin1(packing))
                               : QStringLiteral("Read-only, slow to scroll: %1").arg(QString::fromLocal8Bit(access));
     }
-    // Text read through a decoder is taken as it was when opened: it is not followed.
-    if (!text.IsFollowable() && m_View.m_Encoding.IsTranscoded() && !m_View.m_Output.IsSpillFile(m_pPaged->GetPath()))
-        return QStringLiteral("Read-only: a %1 file larger than the editing limit, shown as it was opened")
-            .arg(m_View.m_Encoding.ShownName());
+    // Text read through a decoder says which encoding it is read in.
+    if (!m_bForWrap && m_View.m_Encoding.IsTranscoded() && !m_View.m_Output.IsSpillFile(m_pPaged->GetPath()))
+        return QStringLiteral("Read-only: a %1 file larger than the editing limit").arg(m_View.m_Encoding.ShownName());
     return m_bForWrap ? QStringLiteral("Read-only while wrapped: the text is too long to wrap at once")
                       : QStringLiteral("Read-only: the file is larger than the editing limit");
 }

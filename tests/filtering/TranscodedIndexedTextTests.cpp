@@ -148,7 +148,7 @@ TEST_P(TranscodedTexts, ReadAsIconvConvertsTheWholeFile)
     EXPECT_TRUE(text.GetDamage().empty());
     EXPECT_EQ(text.GetIndexPercent(), 100);
     ASSERT_EQ(text.GetSize(), expected.size());
-    EXPECT_FALSE(text.IsFollowable());
+    EXPECT_TRUE(text.IsFollowable());
 
     // Every point is a line start whose file offset yields exactly the text before it.
     const std::vector<TranscodedIndexedText::Point> points = text.GetPoints();
@@ -276,3 +276,122 @@ TEST(TranscodedIndexedText, IsMadeOnlyForAFileOfAnotherEncoding)
     EXPECT_FALSE(missing.Start(error));
     EXPECT_EQ(error, ENOENT);
 }
+
+namespace {
+
+// The offset just after the last line feed unit in bytes[from, end), or from when there is none.
+std::size_t AfterLastLineFeed(const std::string& bytes, std::size_t from, std::size_t end, std::size_t unit,
+                              bool bigEndian)
+{
+    for (std::size_t at = from + (end - from) / unit * unit; at >= from + unit; at -= unit) {
+        const bool feed = unit == 1
+                              ? bytes[at - 1] == '\n'
+                              : bytes[at - 2 + (bigEndian ? 1 : 0)] == '\n' && bytes[at - 1 - (bigEndian ? 1 : 0)] == 0;
+        if (feed)
+            return at;
+    }
+    return from;
+}
+
+// Where a cut falls inside a character: between the bytes of a unit, and between the two units of
+// a surrogate pair (UTF-16), or anywhere (8-bit).
+std::vector<std::size_t> CutsOf(const std::string& bytes, const Encoded& encoded)
+{
+    std::mt19937 random(23);
+    std::vector<std::size_t> cuts;
+    for (int i = 0; i < 24; ++i)
+        cuts.push_back(encoded.BomSize + 1 + random() % (bytes.size() - encoded.BomSize - 1));
+    if (encoded.BomSize > 0)
+        cuts.push_back(1); // inside the mark
+    if (std::string(encoded.Encoding).starts_with("UTF-16")) {
+        const bool bigEndian = std::string(encoded.Encoding) == "UTF-16BE";
+        int pairs = 0;
+        for (std::size_t at = encoded.BomSize; at + 4 <= bytes.size() && pairs < 8; at += 2) {
+            const auto high = static_cast<unsigned char>(bytes[at + (bigEndian ? 0 : 1)]);
+            if (high >= 0xD8 && high <= 0xDB && at > bytes.size() / 10 * static_cast<std::size_t>(pairs + 1)) {
+                cuts.push_back(at + 2); // the high surrogate written, the low one not
+                cuts.push_back(at + 3); // and half of the low one
+                ++pairs;
+            }
+        }
+        EXPECT_GE(pairs, 4);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    return cuts;
+}
+
+class FollowedTranscodedTexts : public ::testing::TestWithParam<Encoded>
+{
+};
+
+} // namespace
+
+TEST_P(FollowedTranscodedTexts, ExtendReadsWholeLinesOfAFileGrownInCuts)
+{
+    const Encoded encoded = GetParam();
+    const TempDir dir;
+    bool ok = false;
+    std::string bytes = RunIconv(dir, "UTF-8", encoded.Encoding, LogText(encoded, 160 * 1024), ok);
+    ASSERT_TRUE(ok);
+    if (encoded.BomSize > 0)
+        bytes.insert(0, encoded.Encoding == std::string("UTF-16LE") ? "\xff\xfe" : "\xfe\xff", 2);
+    const std::size_t unit = std::string(encoded.Encoding).starts_with("UTF-16") ? 2 : 1;
+    const bool bigEndian = std::string(encoded.Encoding) == "UTF-16BE";
+    std::vector<std::size_t> cuts = CutsOf(bytes, encoded);
+    cuts.push_back(bytes.size());
+
+    // The file as it is at the first cut; then appended to cut by cut.
+    const std::string path = dir.Write("followed.log", bytes.substr(0, cuts.front()));
+    TranscodedIndexedText text(path, FileTextEncoding{encoded.Encoding, encoded.BomSize}, 4096);
+    int error = 0;
+    ASSERT_TRUE(text.Start(error)) << error;
+    WaitUntilComplete(text);
+    const auto expectAfterExtend = [&](std::size_t size) {
+        text.Extend();
+        WaitUntilComplete(text);
+        const std::size_t begin = std::min(encoded.BomSize, size);
+        const std::size_t end = AfterLastLineFeed(bytes, begin, size, unit, bigEndian);
+        const std::string expected = RunIconv(dir, encoded.Encoding, "UTF-8", bytes.substr(begin, end - begin), ok);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(text.GetSize(), expected.size()) << "at " << size;
+        EXPECT_EQ(text.GetLineCount(), std::count(expected.begin(), expected.end(), '\n') + 1) << "at " << size;
+        std::string got(expected.size() + 16, '\0');
+        const std::int64_t read = text.ReadRange(0, got.data(), got.size(), error);
+        ASSERT_EQ(read, static_cast<std::int64_t>(expected.size())) << "at " << size;
+        got.resize(expected.size());
+        ASSERT_EQ(got, expected) << "at " << size;
+        EXPECT_EQ(got.find("\xEF\xBF\xBD"), std::string::npos) << "at " << size;
+        // From every point and every known line start on, the same text.
+        for (const TranscodedIndexedText::Point& point : text.GetPoints()) {
+            std::string rest(600, '\0');
+            const std::int64_t restRead = text.ReadRange(point.TextOffset, rest.data(), rest.size(), error);
+            ASSERT_GE(restRead, 0);
+            rest.resize(static_cast<std::size_t>(restRead));
+            ASSERT_EQ(rest, expected.substr(point.TextOffset, 600)) << "at " << size;
+        }
+        const IndexedTextLines lines(text);
+        const std::vector<std::string> want = SplitKeepingLineEnds(expected);
+        for (std::int64_t line = 0; line < lines.GetLineCount(); line += 61) {
+            std::string got2;
+            std::string problem;
+            ASSERT_TRUE(lines.ReadLines(line, 1, got2, problem)) << problem;
+            ASSERT_EQ(got2, want[static_cast<std::size_t>(line)]) << "line " << line << " at " << size;
+        }
+    };
+    for (std::size_t i = 1; i < cuts.size(); ++i) {
+        std::ofstream(path, std::ios::binary | std::ios::app) << bytes.substr(cuts[i - 1], cuts[i] - cuts[i - 1]);
+        expectAfterExtend(cuts[i]);
+    }
+    // A file written anew, shorter than what was read: read again from its start.
+    const std::size_t shorter = cuts[cuts.size() / 3];
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, shorter);
+    expectAfterExtend(shorter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, FollowedTranscodedTexts,
+                         ::testing::Values(Encoded{"Utf16LeWithMark", "UTF-16LE", 2, "привет мир 😀🎉 ошибка é"},
+                                           Encoded{"Utf16BeWithoutMark", "UTF-16BE", 0, "журнал 😀😀 ℃ 🎉 ñ"},
+                                           Encoded{"Utf16LeWithoutMark", "UTF-16LE", 0, "𝄞 ошибка 😀 中文"},
+                                           Encoded{"Windows1251", "WINDOWS-1251", 0, "привет журнал ошибка Ёжик №"}),
+                         [](const ::testing::TestParamInfo<Encoded>& param) { return std::string(param.param.Name); });

@@ -79,6 +79,7 @@ private Q_SLOTS:
     void aCharacterTheEncodingCannotHoldIsNotSaved();
     void choosingAnEncodingReadsTheFileAgain();
     void utf8StaysByteForByte();
+    void followedUtf16KeepsCharactersCutBetweenAppends();
 
 private:
     COstrelView* Open(const QString& path);
@@ -268,6 +269,31 @@ void TestEncodedView::utf8StaysByteForByte()
         m_pWorkspace.reset();
         m_pWorkspace = std::make_unique<TestWorkspace>();
     }
+}
+
+void TestEncodedView::followedUtf16KeepsCharactersCutBetweenAppends()
+{
+    using namespace std::string_literals;
+    const QString path = m_pDir->filePath(u"grows.log"_s);
+    QVERIFY(TestSupport::WriteFile(path, QByteArray("\xff\xfe"
+                                                    "f\0i\0r\0s\0t\0\n\0",
+                                                    14)));
+    COstrelView* view = Open(path);
+    QVERIFY(view && !view->IsPaged());
+    QCOMPARE(view->GetTextEncoding().ShownName(), u"UTF-16 LE"_s);
+    QCOMPARE(TestSupport::TextOf(view), QByteArray("first\n"));
+    view->GetDocument()->SetFollow(true, false);
+
+    // "ab" in two writes that cut the unit of the "b", then U+1F600 cut between its surrogates.
+    QVERIFY(TestSupport::AppendFile(path, QByteArray("a\0b", 3)));
+    QTRY_COMPARE(TestSupport::TextOf(view), QByteArray("first\na"));
+    QVERIFY(TestSupport::AppendFile(path, QByteArray("\0", 1)));
+    QTRY_COMPARE(TestSupport::TextOf(view), QByteArray("first\nab"));
+    QVERIFY(TestSupport::AppendFile(path, QByteArray("\x3d\xd8", 2)));
+    QVERIFY(TestSupport::AppendFile(path, QByteArray("\x00\xde\n\0", 4)));
+    QTRY_COMPARE(TestSupport::TextOf(view), QByteArray("first\nab\xF0\x9F\x98\x80\n"));
+    QVERIFY(!TestSupport::TextOf(view).contains("\xEF\xBF\xBD"));
+    QVERIFY(m_pWorkspace->GetReports().empty());
 }
 
 OSTREL_QT_TEST_MAIN(TestEncodedView, QApplication)

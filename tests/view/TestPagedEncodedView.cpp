@@ -75,12 +75,19 @@ private Q_SLOTS:
     void showsTheTextOfEachEncoding_data();
     void showsTheTextOfEachEncoding();
     void choosingAnEncodingOpensThePagedFileAgain();
+    void keptLinesOfPagedOutputLeadToTheirFileLines_data();
+    void followsAGrowingUtf16Log();
+    void keptLinesOfPagedOutputLeadToTheirFileLines();
 
 private:
     COstrelView* Open(const QString& path);
     static bool WaitForIndex(COstrelView* view);
     // The window shown is the text's bytes where it starts.
     static bool ShowsTextAt(COstrelView* view, const QByteArray& text);
+    // Filters the view's log and waits for its output, shown paged; the kept lines' file lines.
+    static std::vector<std::int64_t> FilterToPagedOutput(COstrelView* view, const QByteArray& word);
+    // Shows the output line in the paged window; its position in the editor, or -1.
+    static long ShowOutputLine(COstrelView* view, std::int64_t line);
 
     std::unique_ptr<QTemporaryDir> m_pDir;
     std::unique_ptr<TestWorkspace> m_pWorkspace;
@@ -232,6 +239,150 @@ void TestPagedEncodedView::choosingAnEncodingOpensThePagedFileAgain()
     QVERIFY(ShowsTextAt(view, bytes));
     QVERIFY(view->GetPagedText()->GetIndex().IsFollowable());
     QCOMPARE(view->GetPagedText()->GetFileSize(), static_cast<std::uint64_t>(bytes.size()));
+    QVERIFY(m_pWorkspace->GetReports().empty());
+}
+
+std::vector<std::int64_t> TestPagedEncodedView::FilterToPagedOutput(COstrelView* view, const QByteArray& word)
+{
+    COstrelDoc* document = view->GetDocument();
+    FilterSettings settings;
+    settings.AddFilter(QString::fromUtf8(word).toStdU16String(), 0);
+    settings.SetCaseSensitive(0, true);
+    if (!document->ApplyFilters(settings))
+        return {};
+    if (!QTest::qWaitFor([document] { return !document->IsFiltering(); }, 60000))
+        return {};
+    if (!view->GetShowsFilteredText() || !view->IsPaged())
+        return {};
+    // The index of the output file has counted the last lines the run wrote to it.
+    const std::vector<std::int64_t> numbers = view->GetFileLineNumbers();
+    const auto lines = static_cast<std::int64_t>(numbers.size());
+    const CPagedText* paged = view->GetPagedText();
+    if (!QTest::qWaitFor(
+            [paged, lines] {
+                return paged->IsIndexComplete() && !paged->IsRecheckingEnd() && !paged->IsMoving() &&
+                       paged->GetIndex().GetLineCount() > lines;
+            },
+            30000))
+        return {};
+    return numbers;
+}
+
+long TestPagedEncodedView::ShowOutputLine(COstrelView* view, std::int64_t line)
+{
+    CPagedText* paged = view->GetPagedText();
+    paged->ShowLine(line, false);
+    if (!QTest::qWaitFor([paged] { return !paged->IsMoving() && paged->FileLineOfViewLine(0) >= 0; }, 30000))
+        return -1;
+    const std::int64_t viewLine = line - paged->FileLineOfViewLine(0);
+    if (viewLine < 0 || viewLine >= view->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT))
+        return -1;
+    return view->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(viewLine));
+}
+
+void TestPagedEncodedView::keptLinesOfPagedOutputLeadToTheirFileLines_data()
+{
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QByteArray>("mark");
+    QTest::addColumn<bool>("russian");
+    QTest::newRow("UTF-16 LE with its mark") << u"UTF-16LE"_s << QByteArray("\xff\xfe") << true;
+    QTest::newRow("UTF-16 BE without") << u"UTF-16BE"_s << QByteArray() << false;
+    QTest::newRow("Latin-1") << u"ISO-8859-1"_s << QByteArray() << false;
+    QTest::newRow("UTF-8") << u"UTF-8"_s << QByteArray() << true;
+}
+
+void TestPagedEncodedView::keptLinesOfPagedOutputLeadToTheirFileLines()
+{
+    QFETCH(QString, encoding);
+    QFETCH(QByteArray, mark);
+    QFETCH(bool, russian);
+    const QByteArray text = MakeLog(russian ? RussianLines : GermanLines, 5000, "rare");
+    const QByteArray bytes = mark + (encoding == u"UTF-8"_s ? text : Iconv(text, u"UTF-8"_s, encoding));
+    QVERIFY(bytes.size() > text.size() / 2);
+    const QString path = m_pDir->filePath(u"app.log"_s);
+    QVERIFY(TestSupport::WriteFile(path, bytes));
+    // The log and the output it gives are both too big for the editor.
+    m_pWorkspace->SetPagedViewThreshold(16 * 1024);
+
+    COstrelView* view = Open(path);
+    QVERIFY(view && view->IsPaged() && WaitForIndex(view));
+    const QByteArray word = russian ? QByteArray("шибка") : QByteArray("Grüße");
+    const std::vector<std::int64_t> numbers = FilterToPagedOutput(view, word);
+    QVERIFY(numbers.size() > 1000);
+    const auto count = static_cast<std::int64_t>(numbers.size());
+
+    // Ctrl+double-click on kept lines far apart, the very last among them: the log at that line.
+    for (const std::int64_t pick : {std::int64_t(0), count / 3, count - 2, count - 1}) {
+        if (pick > 0)
+            QCOMPARE(FilterToPagedOutput(view, word), numbers);
+        const long position = ShowOutputLine(view, pick);
+        QVERIFY(position >= 0);
+        const QPoint point(
+            static_cast<int>(view->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, position)) + 4,
+            static_cast<int>(view->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, position)) + 4);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, point);
+        QTRY_VERIFY_WITH_TIMEOUT(view->IsPaged() && !view->GetShowsFilteredText(), 30000);
+        QVERIFY(WaitForIndex(view));
+        QTRY_COMPARE(view->GetCaretLine(), numbers[static_cast<std::size_t>(pick)]);
+        QCOMPARE(CaretLineText(view), LineOf(text, numbers[static_cast<std::size_t>(pick)]));
+    }
+
+    // Ctrl+T from the caret on a kept line does the same.
+    QCOMPARE(FilterToPagedOutput(view, word), numbers);
+    const std::int64_t pick = count / 2;
+    const long position = ShowOutputLine(view, pick);
+    QVERIFY(position >= 0);
+    view->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(position));
+    QCOMPARE(view->ToggleFilterOutput(), COstrelView::ToggleResult::Done);
+    QTRY_VERIFY_WITH_TIMEOUT(view->IsPaged() && !view->GetShowsFilteredText(), 30000);
+    QVERIFY(WaitForIndex(view));
+    QTRY_COMPARE(view->GetCaretLine(), numbers[static_cast<std::size_t>(pick)]);
+    QCOMPARE(CaretLineText(view), LineOf(text, numbers[static_cast<std::size_t>(pick)]));
+    QVERIFY(m_pWorkspace->GetReports().empty());
+}
+
+void TestPagedEncodedView::followsAGrowingUtf16Log()
+{
+    const QByteArray text = MakeLog(RussianLines, 5000, "rare");
+    const QByteArray mark("\xff\xfe");
+    const QString path = m_pDir->filePath(u"grows.log"_s);
+    QVERIFY(TestSupport::WriteFile(path, mark + Iconv(text, u"UTF-8"_s, u"UTF-16LE"_s)));
+    m_pWorkspace->SetPagedViewThreshold(16 * 1024);
+    COstrelView* view = Open(path);
+    QVERIFY(view && view->IsPaged() && WaitForIndex(view));
+    QVERIFY(view->GetPagedText()->GetIndex().IsFollowable());
+    view->GetDocument()->SetFollow(true, false);
+    view->GetPagedText()->ShowEnd();
+    QVERIFY(WaitForIndex(view));
+    const std::int64_t lines = text.count('\n') + 1;
+    QCOMPARE(view->GetGoToLineCount(), lines);
+
+    // The first append ends inside the low surrogate of a pair, the second inside the unit of
+    // a Cyrillic letter: each is shown once its line is whole, the letters as they are.
+    const QByteArray added = QByteArray("Ошибка 😀 в строке\nвторая 🎉 строка\nтретья Ж");
+    const QByteArray encoded = Iconv(added, u"UTF-8"_s, u"UTF-16LE"_s);
+    const qsizetype pair = encoded.indexOf(Iconv("🎉", u"UTF-8"_s, u"UTF-16LE"_s));
+    QVERIFY(pair > 0);
+    const qsizetype firstCut = pair + 3;
+    const qsizetype secondCut = encoded.size() - 1;
+    QVERIFY(TestSupport::AppendFile(path, encoded.left(firstCut)));
+    const QByteArray firstLine = text + "Ошибка 😀 в строке\n";
+    QTRY_VERIFY_WITH_TIMEOUT(view->GetGoToLineCount() == lines + 1 && WaitForIndex(view) &&
+                                 TestSupport::TextOf(view).endsWith(firstLine.right(200)),
+                             30000);
+    QVERIFY(ShowsTextAt(view, firstLine));
+    QVERIFY(TestSupport::AppendFile(path, encoded.mid(firstCut, secondCut - firstCut)));
+    const QByteArray secondLine = firstLine + "вторая 🎉 строка\n";
+    QTRY_VERIFY_WITH_TIMEOUT(view->GetGoToLineCount() == lines + 2 && WaitForIndex(view) &&
+                                 TestSupport::TextOf(view).endsWith(secondLine.right(200)),
+                             30000);
+    QVERIFY(ShowsTextAt(view, secondLine));
+    QVERIFY(!TestSupport::TextOf(view).contains("\xEF\xBF\xBD"));
+    QVERIFY(TestSupport::AppendFile(path, encoded.mid(secondCut) + Iconv("\n", u"UTF-8"_s, u"UTF-16LE"_s)));
+    QTRY_VERIFY_WITH_TIMEOUT(view->GetGoToLineCount() == lines + 3 && WaitForIndex(view) &&
+                                 TestSupport::TextOf(view).endsWith("третья Ж\n"),
+                             30000);
+    QVERIFY(ShowsTextAt(view, text + added + '\n'));
     QVERIFY(m_pWorkspace->GetReports().empty());
 }
 
