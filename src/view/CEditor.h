@@ -117,6 +117,8 @@ public:
     void EmptyUndoBuffer();
     void BeginUndoAction();
     void EndUndoAction();
+    // The edits the editor tells of (SCN_MODIFIED). The program's own appends and clears are
+    // never told: they neither move nor take away lines of the text already there.
     void SetModificationEvents(int mask);
     void SetCodePage(int codePage);
     int GetCodePage() const;
@@ -173,7 +175,10 @@ public:
 private:
     long Send(unsigned message, unsigned long wParam = 0, long lParam = 0) const;
     long Send(unsigned message, unsigned long wParam, const void* lParam) const;
+    // Sends a message that appends or clears with no modification told.
+    void SendUntold(unsigned message, unsigned long wParam = 0, const void* lParam = nullptr);
 
     QsciScintillaBase& m_Editor;
     ChangeNotice m_Notice;
+    int m_nModificationEvents = 0;
 };
