@@ -458,6 +458,20 @@ void CEditor::SetCaretLineBack(long colour)
     Send(Sci::SCI_SETCARETLINEBACK, static_cast<unsigned long>(colour));
 }
 
+void CEditor::SetTranslucentSelection(long back, int alpha)
+{
+    Send(Sci::SCI_SETSELFORE, 0);
+    Send(Sci::SCI_SETSELBACK, 1, back);
+    Send(Sci::SCI_SETSELALPHA, static_cast<unsigned long>(alpha));
+    Send(Sci::SCI_SETADDITIONALSELBACK, static_cast<unsigned long>(back));
+    Send(Sci::SCI_SETADDITIONALSELALPHA, static_cast<unsigned long>(alpha));
+}
+
+int CEditor::GetSelectionAlpha() const
+{
+    return static_cast<int>(Send(Sci::SCI_GETSELALPHA));
+}
+
 void CEditor::SetCaretFore(long colour)
 {
     Send(Sci::SCI_SETCARETFORE, static_cast<unsigned long>(colour));

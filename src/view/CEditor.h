@@ -124,6 +124,12 @@ public:
     int GetCodePage() const;
     void SetLineEnds(int mode);
 
+    // The selection drawn over the text in a colour of its own, this much of it (0..255) covering
+    // what is under it; the text keeps its colours.
+    void SetTranslucentSelection(long back, int alpha);
+    // How much of the selection's colour covers the text, 256 for an opaque selection.
+    int GetSelectionAlpha() const;
+
     // Styles of the text and its margin.
     long GetStyleFore(int style) const;
     void SetStyleFore(int style, long colour);
