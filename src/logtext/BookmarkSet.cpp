@@ -21,6 +21,37 @@ void BookmarkSet::Assign(const std::vector<std::int64_t>& lines)
             m_Lines.insert(line);
 }
 
+bool BookmarkSet::InsertLines(std::int64_t first, std::int64_t count)
+{
+    const auto from = m_Lines.lower_bound(first);
+    if (count <= 0 || from == m_Lines.end())
+        return false;
+    std::vector<std::int64_t> moved(from, m_Lines.end());
+    m_Lines.erase(from, m_Lines.end());
+    for (const std::int64_t line : moved)
+        m_Lines.insert(m_Lines.end(), line + count);
+    return true;
+}
+
+bool BookmarkSet::JoinLines(std::int64_t first, std::int64_t last, bool keepsFirst, bool keepsLast)
+{
+    const auto from = m_Lines.lower_bound(first);
+    if (last <= first || from == m_Lines.end())
+        return false;
+    std::vector<std::int64_t> touched(from, m_Lines.end());
+    m_Lines.erase(from, m_Lines.end());
+    bool changed = false;
+    for (const std::int64_t line : touched) {
+        const bool kept = (line == first && keepsFirst) || (line == last && keepsLast);
+        changed = changed || line != first || !kept;
+        if (line > last)
+            m_Lines.insert(m_Lines.end(), line - (last - first));
+        else if (kept)
+            m_Lines.insert(first);
+    }
+    return changed;
+}
+
 std::optional<BookmarkSet::Step> BookmarkSet::Next(std::int64_t from, const Reachable& reachable) const
 {
     const auto fits = [&reachable](std::int64_t line) { return !reachable || reachable(line); };

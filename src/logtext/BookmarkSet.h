@@ -35,6 +35,15 @@ public:
     // Replaces the marks by these lines (any order; repeats and lines below 1 are dropped).
     void Assign(const std::vector<std::int64_t>& lines);
 
+    // An edit of the text moved its lines, and the marks go with the text they were on.
+    // Lines came in: every mark from line `first` on moves down by `count`. True when one moved.
+    bool InsertLines(std::int64_t first, std::int64_t count);
+    // Lines first..last (first < last) became one line, numbered first: the marks of the lines
+    // between go, the mark of `first` stays and that of `last` comes to `first` only while some of
+    // that line is left (keepsFirst, keepsLast), and the marks below move up by last - first.
+    // True when a mark moved or went.
+    bool JoinLines(std::int64_t first, std::int64_t last, bool keepsFirst, bool keepsLast);
+
     // The first reachable marked line after `from`, else, going round, the first one from the
     // start up to and including `from`. Nothing when no marked line is reachable.
     std::optional<Step> Next(std::int64_t from, const Reachable& reachable = {}) const;

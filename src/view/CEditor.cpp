@@ -80,10 +80,19 @@ QByteArray CEditor::GetSelectedText() const
     return bytes;
 }
 
+void CEditor::SendUntold(unsigned message, unsigned long wParam, const void* lParam)
+{
+    if (m_nModificationEvents != 0)
+        Send(Sci::SCI_SETMODEVENTMASK, 0);
+    Send(message, wParam, lParam);
+    if (m_nModificationEvents != 0)
+        Send(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(m_nModificationEvents));
+}
+
 void CEditor::AppendText(const char* bytes, std::size_t length)
 {
     NoteChange(EditorTextChange::Appending);
-    m_Editor.SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(length), bytes);
+    SendUntold(Sci::SCI_APPENDTEXT, static_cast<unsigned long>(length), bytes);
 }
 
 void CEditor::AppendWithoutUndo(const char* bytes, std::size_t length)
@@ -91,14 +100,14 @@ void CEditor::AppendWithoutUndo(const char* bytes, std::size_t length)
     // Told first: a search's open undo group must end before collection stops.
     NoteChange(EditorTextChange::Appending);
     SetUndoCollection(false);
-    m_Editor.SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(length), bytes);
+    SendUntold(Sci::SCI_APPENDTEXT, static_cast<unsigned long>(length), bytes);
     SetUndoCollection(true);
 }
 
 void CEditor::ClearAll()
 {
     NoteChange(EditorTextChange::Replacing);
-    Send(Sci::SCI_CLEARALL);
+    SendUntold(Sci::SCI_CLEARALL);
 }
 
 std::int64_t CEditor::ReplaceRange(std::int64_t start, std::int64_t end, const QByteArray& bytes, bool evenIfReadOnly)
@@ -336,6 +345,7 @@ void CEditor::EndUndoAction()
 
 void CEditor::SetModificationEvents(int mask)
 {
+    m_nModificationEvents = mask;
     Send(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
 }
 
@@ -446,6 +456,20 @@ void CEditor::SetCaretLineVisible(bool visible, bool always)
 void CEditor::SetCaretLineBack(long colour)
 {
     Send(Sci::SCI_SETCARETLINEBACK, static_cast<unsigned long>(colour));
+}
+
+void CEditor::SetTranslucentSelection(long back, int alpha)
+{
+    Send(Sci::SCI_SETSELFORE, 0);
+    Send(Sci::SCI_SETSELBACK, 1, back);
+    Send(Sci::SCI_SETSELALPHA, static_cast<unsigned long>(alpha));
+    Send(Sci::SCI_SETADDITIONALSELBACK, static_cast<unsigned long>(back));
+    Send(Sci::SCI_SETADDITIONALSELALPHA, static_cast<unsigned long>(alpha));
+}
+
+int CEditor::GetSelectionAlpha() const
+{
+    return static_cast<int>(Send(Sci::SCI_GETSELALPHA));
 }
 
 void CEditor::SetCaretFore(long colour)

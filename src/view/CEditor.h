@@ -117,10 +117,18 @@ public:
     void EmptyUndoBuffer();
     void BeginUndoAction();
     void EndUndoAction();
+    // The edits the editor tells of (SCN_MODIFIED). The program's own appends and clears are
+    // never told: they neither move nor take away lines of the text already there.
     void SetModificationEvents(int mask);
     void SetCodePage(int codePage);
     int GetCodePage() const;
     void SetLineEnds(int mode);
+
+    // The selection drawn over the text in a colour of its own, this much of it (0..255) covering
+    // what is under it; the text keeps its colours.
+    void SetTranslucentSelection(long back, int alpha);
+    // How much of the selection's colour covers the text, 256 for an opaque selection.
+    int GetSelectionAlpha() const;
 
     // Styles of the text and its margin.
     long GetStyleFore(int style) const;
@@ -173,7 +181,10 @@ public:
 private:
     long Send(unsigned message, unsigned long wParam = 0, long lParam = 0) const;
     long Send(unsigned message, unsigned long wParam, const void* lParam) const;
+    // Sends a message that appends or clears with no modification told.
+    void SendUntold(unsigned message, unsigned long wParam = 0, const void* lParam = nullptr);
 
     QsciScintillaBase& m_Editor;
     ChangeNotice m_Notice;
+    int m_nModificationEvents = 0;
 };

@@ -95,7 +95,14 @@ std::int64_t CPagedText::GetExpectedLineCount() const
 
 std::int64_t CPagedText::FileLineOfViewLine(std::int64_t viewLine) const
 {
-    return m_nWindowFirstLine < 0 ? -1 : m_nWindowFirstLine + viewLine;
+    return m_nWindowFirstLine < 0 ? -1 : m_nWindowFirstLine + m_LoneReturns.LineOfEditorLine(viewLine);
+}
+
+std::int64_t CPagedText::ViewLineOfFileLine(std::int64_t fileLine) const
+{
+    if (m_nWindowFirstLine < 0 || fileLine < m_nWindowFirstLine)
+        return -1;
+    return m_LoneReturns.EditorLineOfLine(fileLine - m_nWindowFirstLine);
 }
 
 void CPagedText::ShowLine(std::int64_t line, bool selectWholeLine)
@@ -341,6 +348,7 @@ void CPagedText::OnRangeRead(std::uint64_t tag, std::uint64_t offset, const QByt
     m_nSizeAtWindowRead = m_nSizeAtRequest;
     m_nWindowFirstLine = m_bPendingAlign || insideLine ? -1 : firstLine;
     m_bWindowStartsInsideLine = insideLine;
+    m_LoneReturns.Take(bytes.constData() + begin, static_cast<std::size_t>(end - begin));
     m_View.ShowPagedWindow(bytes.constData() + begin, static_cast<std::size_t>(end - begin));
     PlaceInWindow(m_PendingPlacement);
     UpdateScrollBar();
@@ -386,10 +394,8 @@ void CPagedText::PlaceInWindow(const Placement& placement)
     };
     switch (placement.What) {
     case Placement::Kind::Line: {
-        std::int64_t viewLine = 0;
-        if (m_nWindowFirstLine >= 0)
-            viewLine =
-                std::clamp<std::int64_t>(placement.TargetLine - m_nWindowFirstLine, 0, Editor().GetLineCount() - 1);
+        const std::int64_t viewLine =
+            std::clamp<std::int64_t>(ViewLineOfFileLine(placement.TargetLine), 0, Editor().GetLineCount() - 1);
         const std::int64_t start = Editor().PositionFromLine(viewLine);
         std::int64_t end = start;
         if (placement.SelectWholeLine) {
@@ -482,7 +488,7 @@ bool CPagedText::MovePastEdge(bool down)
         placement.TargetOffset = m_nWindowEnd;
         const std::int64_t length = Editor().GetLength();
         const bool endsLine = length > 0 && Editor().GetCharAt(length - 1) == '\n';
-        const std::int64_t nextLine = endsLine && m_nWindowFirstLine >= 0 ? m_nWindowFirstLine + lines - 1 : -1;
+        const std::int64_t nextLine = endsLine ? FileLineOfViewLine(lines - 1) : -1;
         RequestWindow(m_nWindowEnd, nextLine, false, placement);
         m_bPendingInsideLine = !endsLine;
         return true;

@@ -12,6 +12,7 @@
 
 #include "filtering/IndexedText.h"
 #include "filtering/TextEncodingDetector.h"
+#include "view/CLoneReturnLines.h"
 
 class CEditor;
 class COstrelView;
@@ -78,6 +79,10 @@ public:
     std::uint64_t GetWindowEnd() const { return m_nWindowEnd; }
     // The 0-based file line of an editor line, or -1 while the index has not reached the window.
     std::int64_t FileLineOfViewLine(std::int64_t viewLine) const;
+    // The editor line that starts a 0-based file line, or -1 while the window's first line is not
+    // known or the line starts before the window; past the window's end it may pass the editor's
+    // last line. A lone carriage return breaks the editor's lines, not the file's.
+    std::int64_t ViewLineOfFileLine(std::int64_t fileLine) const;
     // A window read is under way.
     bool IsMoving() const { return m_nPendingTag != 0; }
 
@@ -186,6 +191,7 @@ private:
     std::uint64_t m_nWindowEnd = 0;
     std::int64_t m_nWindowFirstLine = -1; // the file line of the window's first line, -1 unknown
     bool m_bWindowStartsInsideLine = false;
+    CLoneReturnLines m_LoneReturns;        // where the window's editor lines are not its file lines
     bool m_bWindowAtTextEnd = false;       // the window's read reached the end of the text as it was then
     std::uint64_t m_nSizeAtWindowRead = 0; // the text's known size when the window was asked for
     std::uint64_t m_nSizeAtRequest = 0;    // the same for the window read under way

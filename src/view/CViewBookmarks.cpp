@@ -21,13 +21,39 @@ constexpr std::int64_t ListedTextLength = 400;
 
 } // namespace
 
-CViewBookmarks::CViewBookmarks(COstrelView& view) : m_View(view)
+CViewBookmarks::CViewBookmarks(COstrelView& view) : m_View(view), m_Edits(view.GetEditor())
 {
     CEditor& editor = m_View.GetEditor();
     editor.DefineMarker(Marker, QsciScintillaBase::SC_MARK_BOOKMARK, MarkerOutline, MarkerFill);
     editor.SetMarginType(SymbolMargin, QsciScintillaBase::SC_MARGIN_SYMBOL);
     editor.SetMarginMask(SymbolMargin, 1 << Marker);
     editor.SetMarginWidth(SymbolMargin, 0);
+    m_Modified = QObject::connect(&view, &QsciScintillaBase::SCN_MODIFIED, &view,
+                                  [this](int position, int type, const char*, int length, int linesAdded, int, int, int,
+                                         int, int) { OnTextModified(type, position, length, linesAdded); });
+}
+
+CViewBookmarks::~CViewBookmarks()
+{
+    QObject::disconnect(m_Modified);
+}
+
+void CViewBookmarks::OnTextModified(int type, std::int64_t position, std::int64_t length, std::int64_t linesAdded)
+{
+    const std::optional<CLineEdits::Move> move = m_Edits.OnModified(type, position, length, linesAdded);
+    // Marks number the editor's lines only in a text held whole; filter output marks file lines.
+    if (!move || m_View.IsPaged() || m_View.GetShowsFilteredText() || m_View.IsLoading())
+        return;
+    BookmarkSet& set = Set();
+    const bool moved = move->What == CLineEdits::Move::Kind::Inserted
+                           ? set.InsertLines(move->First, move->Count)
+                           : set.JoinLines(move->First, move->Last, move->KeepsFirst, move->KeepsLast);
+    if (!moved)
+        return;
+    // The texts seen are read again where the lines moved; the markers follow on the next
+    // screen update, after the edit.
+    m_Texts.erase(m_Texts.lower_bound(move->First), m_Texts.end());
+    Q_EMIT m_View.BookmarksChanged();
 }
 
 BookmarkSet& CViewBookmarks::Set()
@@ -197,6 +223,8 @@ void CViewBookmarks::ShowMargin(bool shown)
         return;
     m_bMarginShown = shown;
     m_View.GetEditor().SetMarginWidth(SymbolMargin, shown ? MarginWidth : 0);
+    // Edits are told of only while there is a mark to move: they cost every change otherwise.
+    m_View.GetEditor().SetModificationEvents(shown ? CLineEdits::Events() : 0);
 }
 
 void CViewBookmarks::Refresh()

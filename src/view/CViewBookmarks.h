@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "logtext/BookmarkSet.h"
+#include "view/CLineEdits.h"
 
 class COstrelDoc;
 class COstrelView;
@@ -19,7 +20,8 @@ class COstrelView;
 // its window. A line is known by its file line in filter output and by its place elsewhere (the
 // same number for a file; a rotated set or a followed file that started anew counts its places).
 // Only the lines on screen are looked at, so a view of any size costs only its screen; the
-// margin is there only while the document has a bookmark.
+// margin is there only while the document has a bookmark. In a text the user edits, a mark goes
+// with its line when lines are typed in or deleted above it, and goes when its line is deleted.
 class CViewBookmarks
 {
 public:
@@ -28,6 +30,9 @@ public:
     static constexpr int SymbolMargin = 1;
 
     explicit CViewBookmarks(COstrelView& view);
+    ~CViewBookmarks();
+    CViewBookmarks(const CViewBookmarks&) = delete;
+    CViewBookmarks& operator=(const CViewBookmarks&) = delete;
 
     // The document's marks; a view of no document (a test's) keeps its own.
     BookmarkSet& Set();
@@ -66,10 +71,14 @@ private:
     std::int64_t CaretViewLine() const;
     QString LineTextOfViewLine(std::int64_t viewLine) const;
     void ShowMargin(bool shown);
+    // An editor notice: an edit that moved lines moves the marks of the text the view holds.
+    void OnTextModified(int type, std::int64_t position, std::int64_t length, std::int64_t linesAdded);
 
     COstrelView& m_View;
     BookmarkSet m_OwnSet;
     QPointer<COstrelDoc> m_pMarksOwner;      // whose marks are shown, when not the view's document's
     std::map<std::int64_t, QString> m_Texts; // marked lines seen on screen
     bool m_bMarginShown = false;
+    CLineEdits m_Edits;
+    QMetaObject::Connection m_Modified;
 };

@@ -26,6 +26,9 @@ constexpr long CaretLineBackground = 0xC8F8FF;     // RGB(255, 248, 200) as the 
 constexpr long DarkCaretLineBackground = 0x3C3424; // RGB(36, 52, 60)
 constexpr long DarkText = 0xDCDCDC;
 constexpr long DarkCaret = 0xF0F0F0;
+// How much of the selection's colour covers the text under it.
+constexpr int SelectionAlpha = 96;
+constexpr int DarkSelectionAlpha = 128;
 
 // Text below this contrast with its background is hard to read (the large-text rule of thumb).
 constexpr double MinimumContrast = 3.0;
@@ -117,6 +120,18 @@ void CViewLooks::ApplyLookColours()
 {
     m_Editor.SetCaretLineBack(m_bDarkLook ? DarkCaretLineBackground : CaretLineBackground);
     m_Editor.SetCaretFore(m_bDarkLook ? DarkCaret : 0L);
+    ApplySelectionColours();
+}
+
+void CViewLooks::ApplySelectionColours()
+{
+    // Drawn over the text, highlights included, in the look's highlight colour: an opaque
+    // selection would be painted over by a highlight's background, and its own text colour would
+    // hide the highlight's.
+    const QColor highlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    const auto back = static_cast<long>(highlight.blue()) << 16 | static_cast<long>(highlight.green()) << 8 |
+                      static_cast<long>(highlight.red());
+    m_Editor.SetTranslucentSelection(back, m_bDarkLook ? DarkSelectionAlpha : SelectionAlpha);
 }
 
 bool CViewLooks::SetDark(bool dark)
@@ -130,7 +145,10 @@ bool CViewLooks::SetDark(bool dark)
 
 bool CViewLooks::FollowApplicationLook()
 {
-    return SetDark(LookIsDark());
+    if (SetDark(LookIsDark()))
+        return true;
+    ApplySelectionColours(); // another look of the same darkness has a highlight of its own
+    return false;
 }
 
 void CViewLooks::SetPrinting(bool printing)

@@ -42,6 +42,7 @@ public:
 
 private:
     void ApplyLookColours();
+    void ApplySelectionColours();
     bool SetDark(bool dark);
 
     CEditor& m_Editor;

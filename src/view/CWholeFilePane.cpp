@@ -219,8 +219,7 @@ void CWholeFilePane::PlaceMark()
     std::int64_t viewLine = -1;
     if (m_nTargetLine > 0) {
         if (const CPagedText* paged = m_pView->GetPagedText()) {
-            const std::int64_t first = paged->FileLineOfViewLine(0);
-            viewLine = first < 0 ? -1 : m_nTargetLine - 1 - first;
+            viewLine = paged->ViewLineOfFileLine(m_nTargetLine - 1);
         } else {
             viewLine = HeldTargetLine();
         }

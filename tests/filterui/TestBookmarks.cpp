@@ -66,6 +66,7 @@ private Q_SLOTS:
     void followedLinesKeepTheMarkersInPlace();
     void listGoesToALineAndClearsAll();
     void sessionKeepsTheBookmarks();
+    void editsAboveAMarkKeepItOnItsText();
 
 private:
     COstrelView* View() const { return m_pDoc->GetView(); }
@@ -498,6 +499,74 @@ void TestBookmarks::sessionKeepsTheBookmarks()
     QCOMPARE(oldSession.GetDocuments().at(0).Path, path);
     QVERIFY(oldSession.GetDocuments().at(0).Bookmarks.empty());
     QCOMPARE(oldSession.GetDocuments().at(1).Bookmarks, (Lines{12, 9}));
+}
+
+void TestBookmarks::editsAboveAMarkKeepItOnItsText()
+{
+    Open(u"app.log"_s, NumberedLines(1, 50));
+    QTRY_VERIFY(!View()->IsLoading());
+    QVERIFY(!View()->isReadOnly());
+    for (long line : {1L, 4L, 17L}) {
+        CaretTo(line);
+        Trigger(CommandId::EditToggleBookmark);
+    }
+    QCOMPARE(Marked(), (Lines{2, 5, 18}));
+    const auto textOfCaretLine = [this] {
+        const long line = CaretViewLine();
+        const long start = View()->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
+        const long end = View()->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line);
+        return TestSupport::TextOf(View()).mid(start, end - start);
+    };
+    const auto deleteLines = [this](long viewLine, int count) {
+        CaretTo(viewLine);
+        for (int i = 0; i < count; ++i)
+            QTest::keyClick(View(), Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(View(), Qt::Key_Delete);
+    };
+
+    // Two line feeds typed at the start of line 3: the marks below it go down with their text.
+    CaretTo(2);
+    QTest::keyClick(View(), Qt::Key_Return);
+    QTest::keyClick(View(), Qt::Key_Return);
+    QCOMPARE(Marked(), (Lines{2, 7, 20}));
+    QTRY_COMPARE(MarkedViewLines(53), (Lines{1, 6, 19}));
+    CaretTo(3);
+    Trigger(CommandId::EditNextBookmark);
+    QCOMPARE(View()->GetCaretLine(), 7);
+    QCOMPARE(textOfCaretLine(), QByteArray("info line 5"));
+    // Typed at a line's end, a line feed moves only the lines after it; taken away, they come back.
+    View()->SendScintilla(QsciScintillaBase::SCI_LINEEND);
+    QTest::keyClick(View(), Qt::Key_Return);
+    QCOMPARE(Marked(), (Lines{2, 7, 21}));
+    QTest::keyClick(View(), Qt::Key_Backspace);
+    QCOMPARE(Marked(), (Lines{2, 7, 20}));
+
+    // The two new lines selected and deleted: the marks are back where they were.
+    deleteLines(2, 2);
+    QCOMPARE(Marked(), (Lines{2, 5, 18}));
+    QTRY_COMPARE(MarkedViewLines(51), (Lines{1, 4, 17}));
+    CaretTo(2);
+    Trigger(CommandId::EditNextBookmark);
+    QCOMPARE(textOfCaretLine(), QByteArray("info line 5"));
+
+    // The marked line itself deleted: its mark goes, and the line that comes up does not take it.
+    deleteLines(4, 1);
+    QCOMPARE(Marked(), (Lines{2, 17}));
+    QTRY_COMPARE(MarkedViewLines(50), (Lines{1, 16}));
+    // Undone, the line comes back and the marks below make room for it.
+    QTest::keyClick(View(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Marked(), (Lines{2, 18}));
+    deleteLines(4, 1);
+    QCOMPARE(Marked(), (Lines{2, 17}));
+
+    // Saved, the file's lines are the marks': the session and Keep Bookmarked Lines take them.
+    QVERIFY(m_pDoc->OnFileSave());
+    QCOMPARE(CSession::Capture(*m_pFrame->GetDocumentArea()).GetDocuments().front().Bookmarks, (Lines{2, 17}));
+    ShowFilterSettingsDialog(*m_pFrame);
+    g_pFilterSettingsDlg->findChild<QCheckBox*>(u"keepBookmarksCheck"_s)->click();
+    QVERIFY(m_pDoc->GetKeepBookmarkedLines());
+    ApplyFilter(u"ERROR"_s);
+    QCOMPARE(View()->GetFileLineNumbers(), (Lines{2, 9, 17, 19, 29, 39, 49}));
 }
 
 OSTREL_QT_TEST_MAIN(TestBookmarks, COstrelApp)

@@ -106,3 +106,43 @@ TEST(BookmarkSet, LinesNotShownAreSkippedBothWays)
     EXPECT_FALSE(set.Next(1, nothing).has_value());
     EXPECT_FALSE(set.Previous(50, nothing).has_value());
 }
+
+TEST(BookmarkSet, InsertedLinesMoveTheMarksFromTheirPlaceOn)
+{
+    BookmarkSet set = Marked({2, 5, 9});
+    EXPECT_TRUE(set.InsertLines(5, 2));
+    EXPECT_EQ(set.All(), (Lines{2, 7, 11}));
+    EXPECT_TRUE(set.InsertLines(8, 1));
+    EXPECT_EQ(set.All(), (Lines{2, 7, 12}));
+    // Below every mark, or nothing inserted: nothing moves.
+    EXPECT_FALSE(set.InsertLines(13, 4));
+    EXPECT_FALSE(set.InsertLines(1, 0));
+    EXPECT_EQ(set.All(), (Lines{2, 7, 12}));
+}
+
+TEST(BookmarkSet, JoinedLinesKeepOnlyTheMarksOfWhatIsLeft)
+{
+    // Lines 5..7 become one: 6 goes in any case, the marks below move up by two.
+    const auto joined = [](bool keepsFirst, bool keepsLast) {
+        BookmarkSet set = Marked({4, 5, 6, 7, 8, 20});
+        EXPECT_TRUE(set.JoinLines(5, 7, keepsFirst, keepsLast));
+        return set.All();
+    };
+    EXPECT_EQ(joined(false, false), (Lines{4, 6, 18}));
+    EXPECT_EQ(joined(true, false), (Lines{4, 5, 6, 18}));
+    EXPECT_EQ(joined(false, true), (Lines{4, 5, 6, 18}));
+    EXPECT_EQ(joined(true, true), (Lines{4, 5, 6, 18}));
+
+    // The last of the joined lines alone marked: it comes up to the first.
+    BookmarkSet set = Marked({3, 12});
+    EXPECT_TRUE(set.JoinLines(10, 12, false, true));
+    EXPECT_EQ(set.All(), (Lines{3, 10}));
+    // Its own text left, the first line keeps its mark: nothing changed.
+    EXPECT_FALSE(set.JoinLines(10, 11, true, false));
+    EXPECT_EQ(set.All(), (Lines{3, 10}));
+    EXPECT_TRUE(set.JoinLines(9, 10, true, false));
+    EXPECT_EQ(set.All(), (Lines{3}));
+    // Above every mark: nothing changes.
+    EXPECT_FALSE(set.JoinLines(4, 8, false, false));
+    EXPECT_EQ(set.All(), (Lines{3}));
+}

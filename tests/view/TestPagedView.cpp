@@ -95,6 +95,7 @@ private Q_SLOTS:
     void wrapShowsALongTextThroughASmallWindow();
     void aFullWrappedWindowIsNoSignOfAShorterFile();
     void wrapNumbersLinesAsTheFileWithoutALoneReturn();
+    void goToLandsOnItsLineAfterLoneReturns();
     void aSecondOpenTakesTheSavedIndex();
 
 private:
@@ -689,6 +690,44 @@ void TestPagedView::wrapNumbersLinesAsTheFileWithoutALoneReturn()
             QCOMPARE(view->GetCaretLine(), line);
             QVERIFY(TestSupport::TextOf(view).contains(QByteArray(lines.at(line - 1)).append('\n')));
         }
+        m_pWorkspace->CloseDocument(view->GetDocument());
+    }
+}
+
+void TestPagedView::goToLandsOnItsLineAfterLoneReturns()
+{
+    // Every seventh line holds a carriage return of its own: the editor breaks the line there, the
+    // file does not. Go To puts the caret at the start of the file line, in the window of the
+    // paged view and in the small window of the wrapped one; the ends are numbered as the file.
+    QByteArray log = NumberedLog(3 * Megabyte);
+    for (qsizetype at = 0, line = 1; (at = log.indexOf('\n', at)) >= 0; ++at, ++line)
+        if (line % 7 == 3)
+            log.insert(at++ - 1, '\r');
+    const QList<QByteArray> lines = LinesOf(log);
+    const auto count = static_cast<std::int64_t>(lines.size());
+    // What the editor shows on the line the caret starts: up to the line's carriage return.
+    const auto editorLineOf = [&lines](std::int64_t line) { return lines.at(line - 1).split('\r').front(); };
+    for (const bool wrapped : {false, true}) {
+        // Wrapped, the file is held whole until wrapping pages it.
+        m_pWorkspace->SetPagedViewThreshold(wrapped ? 4 * Megabyte : Megabyte);
+        COstrelView* view = Open(log, wrapped ? QStringLiteral("wrapped.log") : QStringLiteral("paged.log"));
+        QVERIFY(view);
+        if (wrapped) {
+            QTRY_VERIFY(!view->IsLoading());
+            view->SetWordWrap(COstrelView::WrapToWindow);
+        }
+        QVERIFY(view->IsPaged() && WaitForIndex(view));
+        QCOMPARE(view->GetPagedText()->GetWindowBytes(),
+                 wrapped ? CPagedText::WrappedWindowBytes : CPagedText::WindowBytes);
+        for (const std::int64_t line : {std::int64_t{4}, std::int64_t{200}, count / 2, count / 2 + 3, count - 1}) {
+            view->GoToLine(line);
+            QVERIFY(WaitForWindow(view));
+            QCOMPARE(view->GetCaretLine(), line);
+            QCOMPARE(ViewLineText(view, CaretViewLine(view)), editorLineOf(line));
+        }
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(WaitForWindow(view));
+        QTRY_COMPARE(view->GetCaretLine(), count);
         m_pWorkspace->CloseDocument(view->GetDocument());
     }
 }

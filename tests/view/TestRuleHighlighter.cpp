@@ -2,10 +2,17 @@
 // Highlight rules colour what a view shows on screen, whatever it shows: the whole file, filter
 // output or a paged window; lines off screen are left alone.
 
+#include <algorithm>
+#include <map>
+
+#include <QImage>
+#include <QPalette>
+
 #include "filtering/FilterSettings.h"
 #include "support/QtTestSupport.h"
 #include "view/CPagedText.h"
 #include "view/CRuleHighlighter.h"
+#include "view/CViewLooks.h"
 
 using namespace Qt::StringLiterals;
 
@@ -63,6 +70,24 @@ std::int64_t LineWith(COstrelView* view, const QByteArray& what, std::int64_t fr
     return at < 0 ? -1 : view->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(at));
 }
 
+// The colour most of the range's pixels on screen have: its background, whatever its glyphs.
+QRgb BackgroundOf(COstrelView* view, long start, long length)
+{
+    const QImage image = view->viewport()->grab().toImage();
+    const auto x = [view](long position) {
+        return static_cast<int>(view->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, position));
+    };
+    const int top = static_cast<int>(view->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, start));
+    const int height = static_cast<int>(view->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL));
+    const qreal scale = image.devicePixelRatio();
+    std::map<QRgb, int> counts;
+    for (int py = top; py < top + height; ++py)
+        for (int px = x(start); px < x(start + length); ++px)
+            ++counts[image.pixel(static_cast<int>(px * scale), static_cast<int>(py * scale))];
+    const auto most = std::ranges::max_element(counts, {}, [](const auto& count) { return count.second; });
+    return most == counts.end() ? 0 : most->first;
+}
+
 const HighlightRule ErrorRule{"ERROR", false, true, 0xFFFFFF, 0xC62828};
 const HighlightRule IdRule{"id=\\z+", true, false, 0x000000, 0x8BE28B};
 
@@ -81,6 +106,7 @@ private Q_SLOTS:
     void pagedWindowIsMarkedOnScreenOnly();
     void faultyOrTooComplexExpressionsMarkNothing();
     void noRulesLeaveTheViewAsItWas();
+    void selectedTextShowsOverAHighlightInBothLooks();
 
 private:
     COstrelView* Open(const QByteArray& bytes, const QString& name = u"app.log"_s);
@@ -263,6 +289,43 @@ void TestRuleHighlighter::noRulesLeaveTheViewAsItWas()
     m_pWorkspace->SetHighlightRules({});
     QTRY_COMPARE(BackAt(view, start + 8), 0L);
     QCOMPARE(ForeAt(view, start + 8), 0L);
+}
+
+void TestRuleHighlighter::selectedTextShowsOverAHighlightInBothLooks()
+{
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(220, 220, 220));
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    COstrelView* view = Open("line 1 ERROR here\nline 2 plain\n");
+    QVERIFY(view);
+    m_pWorkspace->SetHighlightRules({ErrorRule});
+    QTRY_VERIFY(MarkedExactly(view, 7, 5, ErrorRule));
+    for (const bool inDark : {false, true}) {
+        QApplication::setPalette(inDark ? dark : light);
+        // The view takes the look once the change reaches it.
+        const auto background =
+            static_cast<long>(inDark ? CViewLooks::DarkWholeFileBackground : CViewLooks::WholeFileBackground);
+        QTRY_COMPARE(view->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK,
+                                         static_cast<unsigned long>(QsciScintillaBase::STYLE_DEFAULT)),
+                     background);
+        // The selection is drawn over the text: translucent, so what is under it shows through.
+        QVERIFY(view->GetEditor().GetSelectionAlpha() < QsciScintillaBase::SC_ALPHA_NOALPHA);
+        // The caret stays on the first line: its line's background is the same throughout.
+        view->SendScintilla(QsciScintillaBase::SCI_SETSEL, 0UL, 0L);
+        const QRgb highlighted = BackgroundOf(view, 7, 5);
+        const QRgb plain = BackgroundOf(view, 25, 5);
+        QCOMPARE(highlighted & 0xFFFFFF, QRgb{0xC62828});
+        // Selected, the highlight and the plain text both look so, and the highlight still shows.
+        view->SendScintilla(QsciScintillaBase::SCI_SETSEL, 30UL, 0L);
+        const QRgb selectedHighlight = BackgroundOf(view, 7, 5);
+        const QRgb selectedPlain = BackgroundOf(view, 25, 5);
+        QVERIFY2(selectedHighlight != highlighted, qPrintable(QColor(selectedHighlight).name()));
+        QVERIFY2(selectedPlain != plain, qPrintable(QColor(selectedPlain).name()));
+        QVERIFY2(selectedHighlight != selectedPlain, qPrintable(QColor(selectedPlain).name()));
+    }
+    QApplication::setPalette(light);
 }
 
 OSTREL_QT_TEST_MAIN(TestRuleHighlighter, QApplication)

@@ -94,6 +94,7 @@ private Q_SLOTS:
     void followShowsAppendedLinesInThePane();
     void theViewMayGoBeforeThePane();
     void loneCarriageReturnsDoNotMoveTheMark();
+    void loneCarriageReturnsDoNotMoveTheMarkInAPagedPane();
 
 private:
     COstrelDoc* Open(const QByteArray& bytes);
@@ -382,6 +383,34 @@ void TestWholeFilePane::loneCarriageReturnsDoNotMoveTheMark()
         QTRY_VERIFY2(ShowsMarked(*pane, MarkLine(k)), qPrintable(u"output line %1"_s.arg(k)));
         // The editor counts a line more for each carriage return above.
         QCOMPARE(pane->GetMarkedViewLine(), MarkLine(k) - 1 + (MarkLine(k) + 6) / 10);
+    }
+}
+
+void TestWholeFilePane::loneCarriageReturnsDoNotMoveTheMarkInAPagedPane()
+{
+    // The same in a file paged above and in the pane: the pane's window breaks its lines at
+    // the carriage returns too.
+    QByteArray log = MarkedLog(3 * Megabyte);
+    for (qsizetype at = 0, line = 1; (at = log.indexOf('\n', at)) >= 0; ++at, ++line)
+        if (line % 10 == 3)
+            log.insert(at++ - 1, '\r');
+    COstrelDoc* document = Open(log);
+    QVERIFY(document);
+    COstrelView* view = document->GetView();
+    QVERIFY(view->IsPaged());
+    std::unique_ptr<CWholeFilePane> pane = PaneBeside(document);
+    QVERIFY(pane);
+    COstrelView* lower = pane->GetView();
+    QVERIFY(lower->IsPaged());
+    QVERIFY(Filter(document, u"MARK"_s));
+    const std::int64_t outputLines = static_cast<std::int64_t>(view->GetOutputLineNumbers().Size());
+    // Near the start, where the window starts at the file's; far in, where it starts later; and
+    // the line after, in the same window.
+    for (const std::int64_t k : {std::int64_t{25}, outputLines / 2, outputLines / 2 + 1}) {
+        PutCaretOnLine(view, k);
+        QTRY_VERIFY_WITH_TIMEOUT(ShowsMarked(*pane, MarkLine(k)), 20000);
+        QCOMPARE(lower->GetCaretLine(), MarkLine(k));
+        QCOMPARE(CaretLine(lower), pane->GetMarkedViewLine());
     }
 }
 
